@@ -1,0 +1,34 @@
+# Sourced by the other scripts: makes sure the build's packages are on the machine.
+# On Debian missing packages are installed (through sudo when not root); elsewhere they are named.
+
+corvel_packages() {
+    local boost=(libboost-dev libboost-program-options-dev libboost-filesystem-dev)
+    # Debian 12's default Boost (1.74) miscompiles rational comparisons under C++20.
+    if apt-cache show libboost1.81-dev >/dev/null 2>&1; then
+        boost=(libboost1.81-dev libboost-program-options1.81-dev libboost-filesystem1.81-dev)
+    fi
+    echo cmake ninja-build g++ ccache libjsoncpp-dev libgtest-dev "${boost[@]}" "$@"
+}
+
+corvel_ensure_packages() {
+    if ! command -v apt-get >/dev/null 2>&1 || ! command -v dpkg-query >/dev/null 2>&1; then
+        local tool missing=()
+        for tool in cmake ninja g++; do
+            command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
+        done
+        if [ ${#missing[@]} -gt 0 ]; then
+            echo "Missing: ${missing[*]}; also needed: Boost 1.75 or later (program_options, filesystem), JsonCpp, GoogleTest." >&2
+            return 1
+        fi
+        return 0
+    fi
+    local pkg missing=()
+    for pkg in $(corvel_packages "$@"); do
+        dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing: ${missing[*]}" >&2
+    local sudo=()
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    "${sudo[@]}" apt-get update >&2 && DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y "${missing[@]}" >&2
+}
