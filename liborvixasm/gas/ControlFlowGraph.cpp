@@ -1,0 +1,292 @@
+#include <liborvixasm/gas/ControlFlowGraph.h>
+
+#include <liborvixasm/Exceptions.h>
+#include <liborvixasm/SemanticInformation.h>
+
+#include <libcore/Assertions.h>
+
+#include <set>
+
+using namespace dev;
+using namespace dev::corvel;
+using namespace dev::zol;
+
+BlockId::BlockId(u256 const& _id)
+    : m_id(unsigned(_id & u256(0xffffffff)))
+{
+    assertOrThrow(_id < initial().m_id, OptimizerException, "Tag number too large.");
+}
+
+BasicBlocks ControlFlowGraph::optimisedBlocks()
+{
+    if (m_items.empty())
+        return {};
+    findLargestTag();
+    splitBlocks();
+    resolveNextLinks();
+    removeUnusedBlocks();
+    setPrevLinks();
+    gatherKnowledge();
+    return rebuildCode();
+}
+
+void ControlFlowGraph::findLargestTag()
+{
+    m_maxBlockId = 0;
+    for (auto const& item : m_items)
+        if (item.type() == Tag || item.type() == PushTag)
+            m_maxBlockId = std::max(m_maxBlockId, BlockId(item.data()).value());
+}
+
+BlockId ControlFlowGraph::generateNewId()
+{
+    BlockId const id(++m_maxBlockId);
+    assertOrThrow(id < BlockId::initial(), OptimizerException, "Out of block IDs.");
+    return id;
+}
+
+void ControlFlowGraph::splitBlocks()
+{
+    m_blocks.clear();
+    BlockId id = BlockId::initial();
+    m_blocks[id].begin = 0;
+    for (unsigned index = 0; index < m_items.size(); ++index)
+    {
+        AssemblyItem const& item = m_items[index];
+        if (item.type() == Tag)
+        {
+            if (id)
+                m_blocks[id].end = index;
+            id = BlockId::invalid();
+        }
+        if (!id)
+        {
+            id = item.type() == Tag ? BlockId(item.data()) : generateNewId();
+            m_blocks[id].begin = index;
+        }
+        if (item.type() == PushTag)
+            m_blocks[id].tagsPushed.push_back(BlockId(item.data()));
+        if (SemanticInformation::altersControlFlow(item))
+        {
+            BasicBlock& block = m_blocks[id];
+            block.end = index + 1;
+            if (item == AssemblyItem(Instruction::JUMP))
+                block.endKind = BasicBlock::EndKind::Jump;
+            else if (item == AssemblyItem(Instruction::JUMPI))
+                block.endKind = BasicBlock::EndKind::ConditionalJump;
+            else
+                block.endKind = BasicBlock::EndKind::Terminal;
+            id = BlockId::invalid();
+        }
+    }
+    if (id)
+    {
+        BasicBlock& block = m_blocks[id];
+        block.end = unsigned(m_items.size());
+        if (block.endKind == BasicBlock::EndKind::FallThrough)
+            block.endKind = BasicBlock::EndKind::Terminal;
+    }
+}
+
+void ControlFlowGraph::resolveNextLinks()
+{
+    std::map<unsigned, BlockId> blockByBeginPosition;
+    for (auto const& [id, block] : m_blocks)
+        if (block.begin != block.end)
+            blockByBeginPosition[block.begin] = id;
+    for (auto& [id, block] : m_blocks)
+        if (block.endKind == BasicBlock::EndKind::ConditionalJump || block.endKind == BasicBlock::EndKind::FallThrough)
+        {
+            auto const next = blockByBeginPosition.find(block.end);
+            assertOrThrow(next != blockByBeginPosition.end(), OptimizerException, "Successor block not found.");
+            block.successor = next->second;
+        }
+}
+
+void ControlFlowGraph::removeUnusedBlocks()
+{
+    std::vector<BlockId> blocksToProcess{BlockId::initial()};
+    std::set<BlockId> neededBlocks{BlockId::initial()};
+    while (!blocksToProcess.empty())
+    {
+        BasicBlock const& block = m_blocks.at(blocksToProcess.back());
+        blocksToProcess.pop_back();
+        for (BlockId tag : block.tagsPushed)
+            if (!neededBlocks.count(tag) && m_blocks.count(tag))
+            {
+                neededBlocks.insert(tag);
+                blocksToProcess.push_back(tag);
+            }
+        if (block.successor && !neededBlocks.count(block.successor))
+        {
+            neededBlocks.insert(block.successor);
+            blocksToProcess.push_back(block.successor);
+        }
+    }
+    for (auto it = m_blocks.begin(); it != m_blocks.end();)
+        if (neededBlocks.count(it->first))
+            ++it;
+        else
+            it = m_blocks.erase(it);
+}
+
+void ControlFlowGraph::setPrevLinks()
+{
+    for (auto& [id, block] : m_blocks)
+        if (block.endKind == BasicBlock::EndKind::ConditionalJump || block.endKind == BasicBlock::EndKind::FallThrough)
+        {
+            BasicBlock& next = m_blocks.at(block.successor);
+            assertOrThrow(!next.predecessor, OptimizerException, "Successor already has predecessor.");
+            next.predecessor = id;
+        }
+
+    // Fold a jump into a fall-through where its target has no other way in.
+    for (auto& [id, block] : m_blocks)
+    {
+        if (block.endKind != BasicBlock::EndKind::Jump || block.end - block.begin < 2)
+            continue;
+        AssemblyItem const& push = m_items.at(block.end - 2);
+        if (push.type() != PushTag)
+            continue;
+        BlockId const nextId(push.data());
+        auto const next = m_blocks.find(nextId);
+        if (next == m_blocks.end() || next->second.predecessor)
+            continue;
+        bool hasLoop = false;
+        for (BlockId walker = nextId; walker && m_blocks.count(walker) && !hasLoop; walker = m_blocks.at(walker).successor)
+            hasLoop = walker == id;
+        if (hasLoop)
+            continue;
+
+        next->second.predecessor = id;
+        block.successor = nextId;
+        block.end -= 2;
+        assertOrThrow(!block.tagsPushed.empty() && block.tagsPushed.back() == nextId, OptimizerException,
+                      "Last pushed tag not at end of pushed list.");
+        block.tagsPushed.pop_back();
+        block.endKind = BasicBlock::EndKind::FallThrough;
+    }
+}
+
+void ControlFlowGraph::gatherKnowledge()
+{
+    struct WorkQueueItem
+    {
+        BlockId blockId;
+        std::shared_ptr<KnownState> state;
+        std::set<BlockId> blocksSeen;
+    };
+
+    auto const emptyState = std::make_shared<KnownState>();
+    bool unknownJumpEncountered = false;
+    std::vector<WorkQueueItem> workQueue{{BlockId::initial(), emptyState->copy(), {}}};
+    while (!workQueue.empty())
+    {
+        WorkQueueItem item = std::move(workQueue.back());
+        workQueue.pop_back();
+        assertOrThrow(item.blockId, OptimizerException, "");
+        auto const found = m_blocks.find(item.blockId);
+        if (found == m_blocks.end())
+            continue;
+        BasicBlock& block = found->second;
+        KnownState& state = *item.state;
+        if (block.entryState)
+        {
+            if (!m_joinKnowledge)
+                state.reset();
+            state.reduceToCommonKnowledge(*block.entryState, !item.blocksSeen.count(item.blockId));
+            if (state == *block.entryState)
+                continue;
+        }
+        block.entryState = state.copy();
+
+        unsigned pc = block.begin;
+        for (; pc < block.end && !SemanticInformation::altersControlFlow(m_items.at(pc)); ++pc)
+            state.feedItem(m_items.at(pc));
+
+        std::set<BlockId> blocksSeen = item.blocksSeen;
+        blocksSeen.insert(item.blockId);
+        if (block.endKind == BasicBlock::EndKind::Jump || block.endKind == BasicBlock::EndKind::ConditionalJump)
+        {
+            assertOrThrow(block.begin <= pc && pc + 1 == block.end, OptimizerException, "");
+            std::set<u256> const tags = state.tagsInExpression(state.stackElement(state.stackHeight(), SourceLocation()));
+            state.feedItem(m_items.at(pc++));
+            if (tags.empty())
+            {
+                // An unknown target can be any block that starts with a tag.
+                if (!unknownJumpEncountered)
+                {
+                    unknownJumpEncountered = true;
+                    for (auto const& [id, candidate] : m_blocks)
+                        if (candidate.begin < candidate.end && m_items.at(candidate.begin).type() == Tag)
+                            workQueue.push_back({id, emptyState->copy(), {}});
+                }
+            }
+            else
+                for (u256 const& tag : tags)
+                    workQueue.push_back({BlockId(tag), state.copy(), blocksSeen});
+        }
+        else if (block.begin <= pc && pc < block.end)
+            state.feedItem(m_items.at(pc++));
+        assertOrThrow(block.end <= block.begin || pc == block.end, OptimizerException, "");
+
+        block.exitState = item.state;
+        if (block.endKind == BasicBlock::EndKind::FallThrough || block.endKind == BasicBlock::EndKind::ConditionalJump)
+            workQueue.push_back({block.successor, item.state->copy(), std::move(blocksSeen)});
+    }
+
+    for (auto it = m_blocks.begin(); it != m_blocks.end();)
+        if (it->second.entryState)
+            ++it;
+        else
+            it = m_blocks.erase(it);
+}
+
+BasicBlocks ControlFlowGraph::rebuildCode()
+{
+    std::map<BlockId, unsigned> pushes;
+    for (auto const& [id, block] : m_blocks)
+        for (BlockId ref : block.tagsPushed)
+            if (m_blocks.count(ref))
+                ++pushes[ref];
+
+    std::set<BlockId> blocksToAdd;
+    for (auto const& [id, block] : m_blocks)
+        blocksToAdd.insert(id);
+
+    BasicBlocks blockList;
+    for (BlockId blockId = BlockId::initial(); blockId; blockId = blocksToAdd.empty() ? BlockId::invalid() : *blocksToAdd.begin())
+    {
+        bool previousHandedOver = blockId == BlockId::initial();
+        // A predecessor that was never reached is gone: the chain starts after it.
+        for (size_t steps = 0; steps < m_blocks.size(); ++steps)
+        {
+            BlockId const predecessor = m_blocks.at(blockId).predecessor;
+            if (!predecessor || !m_blocks.count(predecessor))
+                break;
+            blockId = predecessor;
+        }
+        while (blockId)
+        {
+            auto const found = m_blocks.find(blockId);
+            if (found == m_blocks.end())
+                break;
+            BasicBlock& block = found->second;
+            blocksToAdd.erase(blockId);
+            blockId = block.successor;
+            if (block.begin == block.end)
+                continue;
+            // The tag is needed only as a jump destination.
+            if (previousHandedOver && !pushes[found->first] && m_items.at(block.begin).type() == Tag)
+                ++block.begin;
+            if (block.begin < block.end)
+            {
+                blockList.push_back(block);
+                block.entryState->clearTagUnions();
+                block.exitState->clearTagUnions();
+            }
+            previousHandedOver = block.endKind == BasicBlock::EndKind::FallThrough;
+        }
+    }
+    return blockList;
+}

@@ -1,0 +1,114 @@
+#include <liborvixasm/gas/PathGasMeter.h>
+
+#include <liborvixasm/Exceptions.h>
+#include <liborvixasm/SemanticInformation.h>
+
+#include <libcore/Assertions.h>
+
+using namespace dev;
+using namespace dev::corvel;
+using namespace dev::zol;
+
+PathGasMeter::PathGasMeter(AssemblyItems const& _items, OrvixVersion _orvixVersion)
+    : m_items(_items)
+    , m_orvixVersion(_orvixVersion)
+{
+    for (size_t i = 0; i < m_items.size(); ++i)
+        if (m_items[i].type() == Tag)
+            m_tagPositions[m_items[i].data()] = i;
+}
+
+GasMeter::GasConsumption PathGasMeter::estimateMax(uint64_t _startIndex, std::shared_ptr<KnownState> const& _state)
+{
+    auto path = std::make_unique<GasPath>();
+    path->index = _startIndex;
+    path->state = _state->copy();
+    queue(std::move(path));
+
+    GasMeter::GasConsumption gas;
+    // Equally priced branches are all followed, so the number of paths can grow exponentially: give up after a bound.
+    for (size_t pathsTaken = 0; !m_queue.empty() && !gas.isInfinite; ++pathsTaken)
+    {
+        if (pathsTaken == c_maxPaths)
+            return GasMeter::GasConsumption::infinite();
+        GasMeter::GasConsumption const pathGas = handleQueueItem();
+        if (gas < pathGas)
+            gas = pathGas;
+    }
+    return gas;
+}
+
+void PathGasMeter::queue(std::unique_ptr<GasPath>&& _newPath)
+{
+    auto const highest = m_highestGas.find(_newPath->index);
+    if (highest != m_highestGas.end() && _newPath->gas < highest->second)
+        return;
+    m_highestGas[_newPath->index] = _newPath->gas;
+    m_queue[_newPath->index] = std::move(_newPath);
+}
+
+GasMeter::GasConsumption PathGasMeter::handleQueueItem()
+{
+    assertOrThrow(!m_queue.empty(), OptimizerException, "");
+    auto const last = std::prev(m_queue.end());
+    std::unique_ptr<GasPath> path = std::move(last->second);
+    m_queue.erase(last);
+
+    std::shared_ptr<KnownState> const state = path->state;
+    GasMeter meter(state, m_orvixVersion, path->largestMemoryAccess);
+    ExpressionClasses& classes = state->expressionClasses();
+    GasMeter::GasConsumption gas = path->gas;
+    uint64_t index = path->index;
+    if (index >= m_items.size() || (index > 0 && m_items.at(index).type() != Tag))
+        return gas;
+
+    for (; index < m_items.size() && !gas.isInfinite; ++index)
+    {
+        std::set<u256> jumpTags;
+        bool branchStops = false;
+        AssemblyItem const& item = m_items.at(index);
+        if (item.type() == Tag || item == AssemblyItem(Instruction::JUMPDEST))
+        {
+            // A destination passed twice on one path is a loop.
+            if (!path->visitedTagIndices.insert(index).second)
+                return GasMeter::GasConsumption::infinite();
+        }
+        else if (item == AssemblyItem(Instruction::JUMP))
+        {
+            branchStops = true;
+            jumpTags = state->tagsInExpression(state->relativeStackElement(0));
+            if (jumpTags.empty())
+                return GasMeter::GasConsumption::infinite();
+        }
+        else if (item == AssemblyItem(Instruction::JUMPI))
+        {
+            ExpressionClasses::Id const condition = state->relativeStackElement(-1);
+            if (!classes.knownZero(condition))
+            {
+                jumpTags = state->tagsInExpression(state->relativeStackElement(0));
+                if (jumpTags.empty())
+                    return GasMeter::GasConsumption::infinite();
+            }
+            branchStops = classes.knownNonZero(condition);
+        }
+        else if (SemanticInformation::altersControlFlow(item))
+            branchStops = true;
+
+        gas += meter.estimateMax(item, true);
+
+        for (u256 const& tag : jumpTags)
+        {
+            auto newPath = std::make_unique<GasPath>();
+            auto const position = m_tagPositions.find(tag);
+            newPath->index = position == m_tagPositions.end() ? m_items.size() : position->second;
+            newPath->gas = gas;
+            newPath->largestMemoryAccess = meter.largestMemoryAccess();
+            newPath->state = state->copy();
+            newPath->visitedTagIndices = path->visitedTagIndices;
+            queue(std::move(newPath));
+        }
+        if (branchStops)
+            break;
+    }
+    return gas;
+}

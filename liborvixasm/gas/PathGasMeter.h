@@ -1,0 +1,54 @@
+#pragma once
+
+#include <liborvixasm/gas/GasMeter.h>
+#include <liborvixasm/optimiser/KnownState.h>
+
+#include <liborvixasm/AssemblyItem.h>
+#include <liborvixasm/OrvixVersion.h>
+
+#include <libcore/Common.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+
+namespace dev::zol
+{
+
+/// One path waiting to be followed.
+struct GasPath
+{
+    uint64_t index = 0;
+    std::shared_ptr<KnownState> state;
+    u256 largestMemoryAccess;
+    GasMeter::GasConsumption gas;
+    /// The Tag and JUMPDEST items already passed on this path.
+    std::set<uint64_t> visitedTagIndices;
+};
+
+/// The largest gas bound over all paths from an item until execution stops, following the jumps the symbolic state
+/// resolves; infinite for an unknown jump target, a loop or an unbounded item.
+class PathGasMeter
+{
+public:
+    PathGasMeter(AssemblyItems const& _items, corvel::OrvixVersion _orvixVersion);
+
+    /// To be asked once per meter.
+    GasMeter::GasConsumption estimateMax(uint64_t _startIndex, std::shared_ptr<KnownState> const& _state);
+
+    /// Paths taken off the queue after which the estimate gives up as infinite.
+    static constexpr size_t c_maxPaths = 100000;
+
+private:
+    void queue(std::unique_ptr<GasPath>&& _newPath);
+    GasMeter::GasConsumption handleQueueItem();
+
+    std::map<uint64_t, std::unique_ptr<GasPath>> m_queue;
+    std::map<uint64_t, GasMeter::GasConsumption> m_highestGas;
+    std::map<u256, uint64_t> m_tagPositions;
+    AssemblyItems const& m_items;
+    corvel::OrvixVersion m_orvixVersion;
+};
+
+} // namespace dev::zol

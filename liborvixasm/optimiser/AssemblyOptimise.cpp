@@ -1,0 +1,230 @@
+#include <liborvixasm/optimiser/BlockDeduplicator.h>
+#include <liborvixasm/optimiser/CommonSubexpressionEliminator.h>
+#include <liborvixasm/optimiser/ConstantOptimiser.h>
+#include <liborvixasm/optimiser/JumpdestRemover.h>
+#include <liborvixasm/optimiser/PeepholeOptimiser.h>
+
+#include <liborvixasm/Assembly.h>
+#include <liborvixasm/Exceptions.h>
+#include <liborvixasm/SemanticInformation.h>
+
+#include <libcore/Assertions.h>
+
+#include <algorithm>
+#include <unordered_set>
+
+using namespace dev;
+using namespace dev::corvel;
+using namespace dev::zol;
+
+namespace
+{
+
+/// A straight-line chunk is at most this long, so that the recursion of the code generator over chains of dependent
+/// values stays shallow.
+constexpr size_t c_maxChunkLength = 2000;
+
+/// The chunks whose regenerated code was not shorter. The result depends only on the items (by equality) and on
+/// whether MSIZE occurs, so such a chunk need not be analysed again.
+class RejectedChunks
+{
+public:
+    bool contains(AssemblyItems::const_iterator _begin, AssemblyItems::const_iterator _end, bool _usesMSize) const
+    {
+        return m_chunks.count(Chunk{AssemblyItems(_begin, _end), _usesMSize});
+    }
+    void insert(AssemblyItems::const_iterator _begin, AssemblyItems::const_iterator _end, bool _usesMSize)
+    {
+        m_chunks.insert(Chunk{AssemblyItems(_begin, _end), _usesMSize});
+    }
+
+private:
+    struct Chunk
+    {
+        AssemblyItems items;
+        bool usesMSize;
+        bool operator==(Chunk const& _other) const { return usesMSize == _other.usesMSize && items == _other.items; }
+    };
+    struct ChunkHash
+    {
+        size_t operator()(Chunk const& _chunk) const
+        {
+            size_t h = _chunk.usesMSize;
+            for (auto const& item : _chunk.items)
+            {
+                size_t const itemHash = item.type() == Operation ? size_t(item.instruction())
+                                                                 : static_cast<size_t>(item.data() & u256(0xFFFFFFFFFFFFFFFFULL));
+                h = (h * 1000003) ^ (size_t(item.type()) << 56) ^ itemHash;
+            }
+            return h;
+        }
+    };
+    std::unordered_set<Chunk, ChunkHash> m_chunks;
+};
+
+/// The end of the chunk that starts at @a _begin: past its breaking item, or after the longest run allowed.
+AssemblyItems::const_iterator chunkEnd(AssemblyItems::const_iterator _begin, AssemblyItems::const_iterator _limit,
+                                       bool _usesMSize)
+{
+    auto it = _begin;
+    while (it != _limit && !SemanticInformation::breaksCSEAnalysisBlock(*it, _usesMSize))
+        ++it;
+    return it == _limit ? it : it + 1;
+}
+
+/// The tag that @a _tag ends up as when the replacements are followed to their end.
+u256 finalReplacement(std::map<u256, u256> const& _replacements, u256 _tag)
+{
+    // Replacements point to earlier tags, so the chain ends; the bound guards against a cycle all the same.
+    for (size_t steps = 0; steps <= _replacements.size(); ++steps)
+    {
+        auto const it = _replacements.find(_tag);
+        if (it == _replacements.end() || it->second == _tag)
+            break;
+        _tag = it->second;
+    }
+    return _tag;
+}
+
+} // namespace
+
+Assembly& Assembly::optimise(bool _enable, OrvixVersion _version, bool _isCreation, size_t _runs)
+{
+    OptimiserSettings settings;
+    settings.isCreation = _isCreation;
+    settings.runJumpdestRemover = true;
+    settings.runPeephole = true;
+    settings.runDeduplicate = _enable;
+    settings.runCSE = _enable;
+    settings.runConstantOptimiser = _enable;
+    settings.orvixVersion = _version;
+    settings.expectedExecutionsPerDeployment = _runs;
+    return optimise(settings);
+}
+
+Assembly& Assembly::optimise(OptimiserSettings const& _settings)
+{
+    optimiseInternal(_settings, {});
+    return *this;
+}
+
+std::map<u256, u256> Assembly::optimiseInternal(OptimiserSettings const& _settings, std::set<size_t> _tagsReferencedFromOutside)
+{
+    for (size_t subId = 0; subId < m_subs.size(); ++subId)
+    {
+        // An assembled sub-assembly is shared with another creator that embedded it already; optimising it again
+        // would make its source map, listing and gas figures describe other code than its bytecode.
+        if (!m_subs[subId]->m_assembledObject.bytecode.empty())
+            continue;
+        OptimiserSettings settings = _settings;
+        settings.isCreation = false;
+        std::map<u256, u256> const subReplacements =
+            m_subs[subId]->optimiseInternal(settings, JumpdestRemover::referencedTags(m_items, subId));
+        BlockDeduplicator::applyTagReplacement(m_items, subReplacements, subId);
+    }
+
+    std::map<u256, u256> tagReplacements;
+    RejectedChunks rejectedChunks;
+    for (unsigned count = 1; count > 0;)
+    {
+        count = 0;
+
+        if (_settings.runJumpdestRemover)
+        {
+            JumpdestRemover jumpdestRemover(m_items);
+            if (jumpdestRemover.optimise(_tagsReferencedFromOutside))
+                ++count;
+        }
+
+        if (_settings.runPeephole)
+        {
+            PeepholeOptimiser peepholeOptimiser(m_items);
+            while (peepholeOptimiser.optimise())
+            {
+                ++count;
+                assertOrThrow(count < 64000, OptimizerException, "Peephole optimizer seems to be stuck.");
+            }
+        }
+
+        if (_settings.runDeduplicate)
+        {
+            BlockDeduplicator deduplicator(m_items);
+            if (deduplicator.deduplicate())
+            {
+                for (auto const& replacement : deduplicator.replacedTags())
+                    tagReplacements.insert(replacement);
+                // The parent pushes the surviving tags after it applies the replacements, so those are the tags to
+                // keep from now on.
+                std::set<size_t> referencedFromOutside;
+                for (size_t tag : _tagsReferencedFromOutside)
+                    referencedFromOutside.insert(size_t(finalReplacement(tagReplacements, tag)));
+                _tagsReferencedFromOutside = std::move(referencedFromOutside);
+                ++count;
+            }
+        }
+
+        if (_settings.runCSE)
+        {
+            bool const usesMSize = std::find(m_items.begin(), m_items.end(), AssemblyItem(Instruction::MSIZE)) != m_items.end();
+            AssemblyItems optimisedItems;
+            optimisedItems.reserve(m_items.size());
+            auto iter = m_items.cbegin();
+            while (iter != m_items.cend())
+            {
+                auto const chunkStart = iter;
+                auto const limit =
+                    size_t(m_items.cend() - iter) > c_maxChunkLength ? iter + std::ptrdiff_t(c_maxChunkLength) : m_items.cend();
+                auto const end = chunkEnd(chunkStart, limit, usesMSize);
+                // A chunk of one item never becomes shorter.
+                if (end - chunkStart == 1 || rejectedChunks.contains(chunkStart, end, usesMSize))
+                {
+                    optimisedItems.insert(optimisedItems.end(), chunkStart, end);
+                    iter = end;
+                    continue;
+                }
+
+                KnownState emptyState;
+                CommonSubexpressionEliminator eliminator(emptyState);
+                iter = eliminator.feedItems(iter, limit, usesMSize);
+                bool shouldReplace = false;
+                AssemblyItems optimisedChunk;
+                try
+                {
+                    optimisedChunk = eliminator.getOptimizedItems();
+                    shouldReplace = optimisedChunk.size() < size_t(iter - chunkStart);
+                }
+                catch (StackTooDeepException const&)
+                {
+                }
+                catch (ItemNotAvailableException const&)
+                {
+                }
+                if (shouldReplace)
+                {
+                    ++count;
+                    optimisedItems.insert(optimisedItems.end(), optimisedChunk.begin(), optimisedChunk.end());
+                }
+                else
+                {
+                    rejectedChunks.insert(chunkStart, iter, usesMSize);
+                    optimisedItems.insert(optimisedItems.end(), chunkStart, iter);
+                }
+            }
+            if (optimisedItems.size() < m_items.size())
+            {
+                m_items = std::move(optimisedItems);
+                ++count;
+            }
+        }
+    }
+
+    if (_settings.runConstantOptimiser)
+        ConstantOptimisationMethod::optimiseConstants(_settings.isCreation,
+                                                      _settings.isCreation ? 1 : _settings.expectedExecutionsPerDeployment,
+                                                      _settings.orvixVersion, *this, m_items);
+
+    std::map<u256, u256> finalReplacements;
+    for (auto const& [tag, replacement] : tagReplacements)
+        finalReplacements.emplace(tag, finalReplacement(tagReplacements, replacement));
+    return finalReplacements;
+}

@@ -1,0 +1,199 @@
+#include <liborvixasm/optimiser/ExpressionClasses.h>
+
+#include <liborvixasm/optimiser/SimplificationRules.h>
+
+#include <liborvixasm/Exceptions.h>
+
+#include <libcore/Assertions.h>
+#include <liborvixasm/SemanticInformation.h>
+
+#include <algorithm>
+#include <sstream>
+#include <tuple>
+
+using namespace dev;
+using namespace dev::corvel;
+using namespace dev::zol;
+
+namespace
+{
+
+/// The one rule set of the process, built on first use.
+Rules& rules()
+{
+    static Rules s_rules;
+    return s_rules;
+}
+
+size_t hashData(u256 const& _data)
+{
+    return static_cast<size_t>(_data & u256(0xFFFFFFFFFFFFFFFFULL)) ^ (static_cast<size_t>(_data >> 192) * 31);
+}
+
+AssemblyItem const& pushZeroItem()
+{
+    static AssemblyItem const item(u256(0));
+    return item;
+}
+
+} // namespace
+
+bool ExpressionClasses::Expression::operator<(Expression const& _other) const
+{
+    assertOrThrow(item && _other.item, OptimizerException, "");
+    if (item->type() != _other.item->type())
+        return item->type() < _other.item->type();
+    if (item->type() == Operation)
+    {
+        auto const a = item->instruction();
+        auto const b = _other.item->instruction();
+        return std::tie(a, arguments, sequenceNumber) < std::tie(b, _other.arguments, _other.sequenceNumber);
+    }
+    return std::tie(item->data(), arguments, sequenceNumber) <
+           std::tie(_other.item->data(), _other.arguments, _other.sequenceNumber);
+}
+
+bool ExpressionClasses::Expression::operator==(Expression const& _other) const
+{
+    assertOrThrow(item && _other.item, OptimizerException, "");
+    if (item->type() != _other.item->type() || sequenceNumber != _other.sequenceNumber || arguments != _other.arguments)
+        return false;
+    if (item->type() == Operation)
+        return item->instruction() == _other.item->instruction();
+    return item->data() == _other.item->data();
+}
+
+size_t ExpressionClasses::ExpressionHash::operator()(Expression const& _expression) const
+{
+    AssemblyItem const& item = *_expression.item;
+    size_t h = size_t(item.type()) * 0x9e3779b97f4a7c15ULL + _expression.sequenceNumber;
+    h = h * 1000003 ^ (item.type() == Operation ? size_t(item.instruction()) : hashData(item.data()));
+    for (Id argument : _expression.arguments)
+        h = h * 1000003 ^ argument;
+    return h;
+}
+
+ExpressionClasses::Id ExpressionClasses::find(AssemblyItem const& _item, Ids const& _arguments, bool _copyItem,
+                                              unsigned _sequenceNumber)
+{
+    Expression expression{c_noClass, &_item, _arguments, _sequenceNumber};
+    if (SemanticInformation::isCommutativeOperation(_item))
+        std::sort(expression.arguments.begin(), expression.arguments.end());
+
+    if (SemanticInformation::isDeterministic(_item))
+    {
+        auto const it = m_expressions.find(expression);
+        if (it != m_expressions.end())
+            return it->id;
+    }
+
+    if (_copyItem)
+        expression.item = storeItem(_item);
+
+    Id const simplified = tryToSimplify(expression);
+    if (simplified < size())
+        expression.id = simplified;
+    else
+    {
+        expression.id = Id(size());
+        m_representatives.push_back(expression);
+    }
+    m_expressions.insert(expression);
+    return expression.id;
+}
+
+void ExpressionClasses::forceEqual(Id _class, AssemblyItem const& _item, Ids const& _arguments, bool _copyItem)
+{
+    Expression expression{_class, &_item, _arguments, 0};
+    if (SemanticInformation::isCommutativeOperation(_item))
+        std::sort(expression.arguments.begin(), expression.arguments.end());
+    if (_copyItem)
+        expression.item = storeItem(_item);
+    m_expressions.insert(expression);
+}
+
+ExpressionClasses::Id ExpressionClasses::newClass(SourceLocation const& _location)
+{
+    Expression expression;
+    expression.id = Id(size());
+    // The data keeps every new class apart from the placeholders of unseen stack elements, whose data is a height.
+    expression.item = storeItem(AssemblyItem(UndefinedItem, (u256(1) << 255) + expression.id, _location));
+    m_representatives.push_back(expression);
+    m_expressions.insert(expression);
+    return expression.id;
+}
+
+bool ExpressionClasses::knownZero(Id _c) const
+{
+    AssemblyItem const* item = representative(_c).item;
+    return item && *item == pushZeroItem();
+}
+
+bool ExpressionClasses::knownNonZero(Id _c)
+{
+    return knownZero(find(AssemblyItem(Instruction::ISZERO), {_c}));
+}
+
+u256 const* ExpressionClasses::knownConstant(Id _c) const
+{
+    AssemblyItem const* item = representative(_c).item;
+    if (!item || item->type() != Push)
+        return nullptr;
+    return &item->data();
+}
+
+bool ExpressionClasses::knownToBeDifferent(Id _a, Id _b)
+{
+    return knownNonZero(find(AssemblyItem(Instruction::SUB), {_a, _b}));
+}
+
+bool ExpressionClasses::knownToBeDifferentBy32(Id _a, Id _b)
+{
+    u256 const* difference = knownConstant(find(AssemblyItem(Instruction::SUB), {_a, _b}));
+    return difference && *difference + 31 > 62;
+}
+
+AssemblyItem const* ExpressionClasses::storeItem(AssemblyItem const& _item)
+{
+    m_storedItems.push_back(_item);
+    return &m_storedItems.back();
+}
+
+std::string ExpressionClasses::fullDAGToString(Id _id) const
+{
+    std::ostringstream s;
+    auto const& expression = representative(_id);
+    s << std::dec << _id << ":";
+    if (expression.item)
+    {
+        s << *expression.item << "(";
+        for (Id argument : expression.arguments)
+            s << fullDAGToString(argument) << ",";
+        s << ")";
+    }
+    else
+        s << " UNIQUE";
+    return s.str();
+}
+
+ExpressionClasses::Id ExpressionClasses::rebuildExpression(ExpressionTemplate const& _template)
+{
+    if (_template.hasId)
+        return _template.id;
+    Ids arguments;
+    arguments.reserve(_template.arguments.size());
+    for (auto const& argument : _template.arguments)
+        arguments.push_back(rebuildExpression(argument));
+    return find(_template.item, arguments, true, 0);
+}
+
+ExpressionClasses::Id ExpressionClasses::tryToSimplify(Expression const& _expression)
+{
+    if (!_expression.item || _expression.item->type() != Operation || !SemanticInformation::isDeterministic(*_expression.item))
+        return c_noClass;
+    auto const* rule = rules().findFirstMatch(_expression, *this);
+    if (!rule)
+        return c_noClass;
+    ExpressionTemplate const replacement(rule->action(), _expression.item->location());
+    return rebuildExpression(replacement);
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <liborvixasm/AssemblyItem.h>
+
+#include <cstddef>
+#include <set>
+
+namespace dev::zol
+{
+
+/// Removes the Tag items that no PushTag of the list and no PushTag of the parent assembly names.
+/// The code behind a removed tag stays; the peephole step cuts it once it is unreachable.
+class JumpdestRemover
+{
+public:
+    explicit JumpdestRemover(AssemblyItems& _items)
+        : m_items(_items)
+    {
+    }
+
+    /// @returns true when the list became shorter.
+    bool optimise(std::set<size_t> const& _tagsReferencedFromOutside);
+
+    /// The tags of sub-assembly @a _subId that the PushTag items of @a _items name; the all-ones index asks for the list's
+    /// own tags.
+    static std::set<size_t> referencedTags(AssemblyItems const& _items, size_t _subId);
+
+private:
+    AssemblyItems& m_items;
+};
+
+} // namespace dev::zol

@@ -1,0 +1,369 @@
+#include <liborvixasm/optimiser/KnownState.h>
+
+#include <liborvixasm/Exceptions.h>
+#include <liborvixasm/Instruction.h>
+#include <liborvixasm/SemanticInformation.h>
+
+#include <libcore/Assertions.h>
+#include <libcore/CommonData.h>
+#include <libcore/FixedHash.h>
+#include <libcore/Keccak256.h>
+
+#include <ostream>
+
+using namespace dev;
+using namespace dev::corvel;
+using namespace dev::zol;
+
+namespace
+{
+
+/// The 256-bit two's complement of a height.
+u256 heightAsData(int _height)
+{
+    return _height >= 0 ? u256(_height) : u256(0) - u256(-int64_t(_height));
+}
+
+/// Keeps the entries of @a _this that @a _other maps the same way.
+template<class Map>
+void intersect(Map& _this, Map const& _other)
+{
+    for (auto it = _this.begin(); it != _this.end();)
+    {
+        auto const otherIt = _other.find(it->first);
+        if (otherIt != _other.end() && otherIt->second == it->second)
+            ++it;
+        else
+            it = _this.erase(it);
+    }
+}
+
+} // namespace
+
+KnownState::StoreOperation KnownState::feedItem(AssemblyItem const& _item, bool _copyItem)
+{
+    StoreOperation operation;
+    if (_item.type() == Tag)
+        return operation;
+    if (_item.type() != Operation)
+    {
+        assertOrThrow(_item.deposit() == 1, InvalidDeposit, "");
+        if (u256 const* pushedValue = _item.pushedValue())
+            setStackElement(m_stackHeight + 1, m_expressionClasses->find(AssemblyItem(*pushedValue), {}, true));
+        else
+            setStackElement(m_stackHeight + 1, m_expressionClasses->find(_item, {}, _copyItem));
+        ++m_stackHeight;
+        return operation;
+    }
+
+    Instruction const instruction = _item.instruction();
+    InstructionInfo const& info = instructionInfo(instruction);
+    SourceLocation const& location = _item.location();
+    int const deposit = _item.deposit();
+    if (SemanticInformation::isDupInstruction(_item))
+        setStackElement(m_stackHeight + 1, stackElement(m_stackHeight - int(instruction) + int(Instruction::DUP1), location));
+    else if (SemanticInformation::isSwapInstruction(_item))
+        swapStackElements(m_stackHeight, m_stackHeight - 1 - int(instruction) + int(Instruction::SWAP1), location);
+    else if (instruction != Instruction::POP)
+    {
+        ExpressionClasses::Ids arguments(size_t(info.args));
+        for (int i = 0; i < info.args; ++i)
+            arguments[size_t(i)] = stackElement(m_stackHeight - i, location);
+        switch (instruction)
+        {
+        case Instruction::SSTORE:
+            operation = storeInStorage(arguments[0], arguments[1], location);
+            break;
+        case Instruction::SLOAD:
+            setStackElement(m_stackHeight + deposit, loadFromStorage(arguments[0], location));
+            break;
+        case Instruction::MSTORE:
+            operation = storeInMemory(arguments[0], arguments[1], location);
+            break;
+        case Instruction::MLOAD:
+            setStackElement(m_stackHeight + deposit, loadFromMemory(arguments[0], location));
+            break;
+        case Instruction::KECCAK256:
+            setStackElement(m_stackHeight + deposit, applyKeccak256(arguments[0], arguments[1], location));
+            break;
+        default:
+        {
+            bool const invalidatesMemory = SemanticInformation::invalidatesMemory(instruction);
+            bool const invalidatesStorage = SemanticInformation::invalidatesStorage(instruction);
+            if (invalidatesMemory)
+                resetMemory();
+            if (invalidatesStorage)
+                resetStorage();
+            if (invalidatesMemory || invalidatesStorage)
+                m_sequenceNumber += 2;
+            assertOrThrow(info.ret <= 1, InvalidDeposit, "");
+            if (info.ret == 1)
+                setStackElement(m_stackHeight + deposit, m_expressionClasses->find(_item, arguments, _copyItem));
+        }
+        }
+    }
+    m_stackElements.erase(m_stackElements.upper_bound(m_stackHeight + deposit), m_stackElements.end());
+    m_stackHeight += deposit;
+    return operation;
+}
+
+void KnownState::reduceToCommonKnowledge(KnownState const& _other, bool _combineSequenceNumbers)
+{
+    int const stackDiff = m_stackHeight - _other.m_stackHeight;
+    for (auto it = m_stackElements.begin(); it != m_stackElements.end();)
+    {
+        auto const other = _other.m_stackElements.find(it->first - stackDiff);
+        if (other == _other.m_stackElements.end())
+        {
+            it = m_stackElements.erase(it);
+            continue;
+        }
+        if (other->second == it->second)
+        {
+            ++it;
+            continue;
+        }
+        std::set<u256> tags = tagsInExpression(it->second);
+        std::set<u256> const otherTags = tagsInExpression(other->second);
+        if (!tags.empty() && !otherTags.empty())
+        {
+            tags.insert(otherTags.begin(), otherTags.end());
+            it->second = tagUnion(std::move(tags));
+            ++it;
+        }
+        else
+            it = m_stackElements.erase(it);
+    }
+    if (stackDiff > 0)
+    {
+        std::map<int, Id> shifted;
+        for (auto const& [height, id] : m_stackElements)
+            shifted.emplace_hint(shifted.end(), height - stackDiff, id);
+        m_stackElements = std::move(shifted);
+        m_stackHeight = _other.m_stackHeight;
+    }
+    intersect(m_storageContent, _other.m_storageContent);
+    intersect(m_memoryContent, _other.m_memoryContent);
+    if (_combineSequenceNumbers)
+        m_sequenceNumber = std::max(m_sequenceNumber, _other.m_sequenceNumber);
+}
+
+bool KnownState::operator==(KnownState const& _other) const
+{
+    if (m_storageContent != _other.m_storageContent || m_memoryContent != _other.m_memoryContent)
+        return false;
+    int const stackDiff = m_stackHeight - _other.m_stackHeight;
+    auto a = m_stackElements.begin();
+    auto b = _other.m_stackElements.begin();
+    for (; a != m_stackElements.end() && b != _other.m_stackElements.end(); ++a, ++b)
+        if (a->first - b->first != stackDiff || a->second != b->second)
+            return false;
+    return a == m_stackElements.end() && b == _other.m_stackElements.end();
+}
+
+KnownState::Id KnownState::stackElement(int _stackHeight, SourceLocation const& _location)
+{
+    auto const it = m_stackElements.find(_stackHeight);
+    if (it != m_stackElements.end())
+        return it->second;
+    // Unseen elements are placeholders named by their height, equal in every state that shares the store.
+    Id const id = m_expressionClasses->find(AssemblyItem(UndefinedItem, heightAsData(_stackHeight), _location));
+    m_stackElements.emplace(_stackHeight, id);
+    return id;
+}
+
+std::set<u256> KnownState::tagsInExpression(Id _expressionId)
+{
+    auto const it = m_tagUnionsById.find(_expressionId);
+    if (it != m_tagUnionsById.end())
+        return it->second;
+    AssemblyItem const* item = m_expressionClasses->representative(_expressionId).item;
+    if (item && item->type() == PushTag)
+        return {item->data()};
+    return {};
+}
+
+void KnownState::clearTagUnions()
+{
+    for (auto it = m_stackElements.begin(); it != m_stackElements.end();)
+        if (m_tagUnionsById.count(it->second))
+            it = m_stackElements.erase(it);
+        else
+            ++it;
+}
+
+void KnownState::setStackElement(int _stackHeight, Id _class)
+{
+    m_stackElements[_stackHeight] = _class;
+}
+
+void KnownState::swapStackElements(int _stackHeightA, int _stackHeightB, SourceLocation const& _location)
+{
+    assertOrThrow(_stackHeightA != _stackHeightB, OptimizerException, "Swap on same stack elements.");
+    Id const a = stackElement(_stackHeightA, _location);
+    Id const b = stackElement(_stackHeightB, _location);
+    m_stackElements[_stackHeightA] = b;
+    m_stackElements[_stackHeightB] = a;
+}
+
+KnownState::StoreOperation KnownState::storeInStorage(Id _slot, Id _value, SourceLocation const& _location)
+{
+    auto const known = m_storageContent.find(_slot);
+    if (known != m_storageContent.end() && known->second == _value)
+        return StoreOperation();
+    ++m_sequenceNumber;
+    for (auto it = m_storageContent.begin(); it != m_storageContent.end();)
+        if (it->second == _value || m_expressionClasses->knownToBeDifferent(it->first, _slot))
+            ++it;
+        else
+            it = m_storageContent.erase(it);
+    Id const id =
+        m_expressionClasses->find(AssemblyItem(Instruction::SSTORE, _location), {_slot, _value}, true, m_sequenceNumber);
+    m_storageContent[_slot] = _value;
+    StoreOperation const operation{StoreOperation::Storage, _slot, m_sequenceNumber, id};
+    ++m_sequenceNumber;
+    return operation;
+}
+
+KnownState::StoreOperation KnownState::storeInMemory(Id _slot, Id _value, SourceLocation const& _location)
+{
+    auto const known = m_memoryContent.find(_slot);
+    if (known != m_memoryContent.end() && known->second == _value)
+        return StoreOperation();
+    ++m_sequenceNumber;
+    // An entry holding the same value is not kept: an overlapping write changes part of its word.
+    for (auto it = m_memoryContent.begin(); it != m_memoryContent.end();)
+        if (m_expressionClasses->knownToBeDifferentBy32(it->first, _slot))
+            ++it;
+        else
+            it = m_memoryContent.erase(it);
+    Id const id =
+        m_expressionClasses->find(AssemblyItem(Instruction::MSTORE, _location), {_slot, _value}, true, m_sequenceNumber);
+    m_memoryContent[_slot] = _value;
+    StoreOperation const operation{StoreOperation::Memory, _slot, m_sequenceNumber, id};
+    ++m_sequenceNumber;
+    return operation;
+}
+
+KnownState::Id KnownState::loadFromStorage(Id _slot, SourceLocation const& _location)
+{
+    auto const known = m_storageContent.find(_slot);
+    if (known != m_storageContent.end())
+        return known->second;
+    Id const id = m_expressionClasses->find(AssemblyItem(Instruction::SLOAD, _location), {_slot}, true, m_sequenceNumber);
+    return m_storageContent[_slot] = id;
+}
+
+KnownState::Id KnownState::loadFromMemory(Id _slot, SourceLocation const& _location)
+{
+    auto const known = m_memoryContent.find(_slot);
+    if (known != m_memoryContent.end())
+        return known->second;
+    Id const id = m_expressionClasses->find(AssemblyItem(Instruction::MLOAD, _location), {_slot}, true, m_sequenceNumber);
+    return m_memoryContent[_slot] = id;
+}
+
+KnownState::Id KnownState::applyKeccak256(Id _start, Id _length, SourceLocation const& _location)
+{
+    AssemblyItem const keccak(Instruction::KECCAK256, _location);
+    u256 const* length = m_expressionClasses->knownConstant(_length);
+    if (!length || *length > 128)
+        return m_expressionClasses->find(keccak, {_start, _length}, true, m_sequenceNumber);
+    unsigned const byteCount = unsigned(*length);
+
+    std::vector<Id> words;
+    for (unsigned i = 0; i < byteCount; i += 32)
+    {
+        Id const offset = m_expressionClasses->find(AssemblyItem(Instruction::ADD, _location),
+                                                    {_start, m_expressionClasses->find(AssemblyItem(u256(i)))});
+        words.push_back(loadFromMemory(offset, _location));
+    }
+    // The length is part of the key: the same words hashed over different lengths give different values.
+    auto key = std::make_pair(_length, std::move(words));
+    auto const known = m_keccak256Results.find(key);
+    if (known != m_keccak256Results.end())
+        return known->second;
+
+    bytes data;
+    bool allKnown = true;
+    for (Id word : key.second)
+        if (u256 const* value = m_expressionClasses->knownConstant(word))
+            data += toBigEndian(*value);
+        else
+        {
+            allKnown = false;
+            break;
+        }
+    Id result;
+    if (allKnown)
+    {
+        data.resize(byteCount);
+        result = m_expressionClasses->find(AssemblyItem(u256(keccak256(data)), _location));
+    }
+    else
+        result = m_expressionClasses->find(keccak, {_start, _length}, true, m_sequenceNumber);
+    m_keccak256Results.emplace(std::move(key), result);
+    return result;
+}
+
+KnownState::Id KnownState::tagUnion(std::set<u256> _tags)
+{
+    auto const known = m_tagUnionsBySet.find(_tags);
+    if (known != m_tagUnionsBySet.end())
+        return known->second;
+    Id const id = m_expressionClasses->newClass(SourceLocation());
+    m_tagUnionsById.emplace(id, _tags);
+    m_tagUnionsBySet.emplace(std::move(_tags), id);
+    return id;
+}
+
+std::ostream& KnownState::stream(std::ostream& _out) const
+{
+    auto streamExpressionClass = [this](std::ostream& _out, Id _id)
+    {
+        auto const& expression = m_expressionClasses->representative(_id);
+        _out << "  " << std::dec << _id << ": ";
+        if (!expression.item)
+            _out << " no item";
+        else if (expression.item->type() == UndefinedItem)
+            _out << " unknown " << expression.item->data();
+        else
+            _out << *expression.item;
+        if (expression.sequenceNumber)
+            _out << "@" << std::dec << expression.sequenceNumber;
+        _out << "(";
+        for (Id argument : expression.arguments)
+            _out << std::dec << argument << ",";
+        _out << ")" << std::endl;
+    };
+
+    _out << "=== State ===" << std::endl;
+    _out << "Stack height: " << std::dec << m_stackHeight << std::endl;
+    _out << "Equivalence classes: " << std::endl;
+    for (Id eqClass = 0; eqClass < m_expressionClasses->size(); ++eqClass)
+        streamExpressionClass(_out, eqClass);
+
+    _out << "Stack: " << std::endl;
+    for (auto const& [height, id] : m_stackElements)
+    {
+        _out << "  " << std::dec << height << ": ";
+        streamExpressionClass(_out, id);
+    }
+    _out << "Storage: " << std::endl;
+    for (auto const& [slot, value] : m_storageContent)
+    {
+        _out << "  ";
+        streamExpressionClass(_out, slot);
+        _out << ": ";
+        streamExpressionClass(_out, value);
+    }
+    _out << "Memory: " << std::endl;
+    for (auto const& [slot, value] : m_memoryContent)
+    {
+        _out << "  ";
+        streamExpressionClass(_out, slot);
+        _out << ": ";
+        streamExpressionClass(_out, value);
+    }
+    return _out;
+}

@@ -1,0 +1,252 @@
+#include <liborvixasm/optimiser/PeepholeOptimiser.h>
+
+#include <liborvixasm/Exceptions.h>
+
+#include <libcore/Assertions.h>
+#include <liborvixasm/SemanticInformation.h>
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+using namespace dev;
+using namespace dev::corvel;
+using namespace dev::zol;
+
+namespace
+{
+
+using Out = std::back_insert_iterator<AssemblyItems>;
+
+/// Gives the N items of the window to the method's rewrite function.
+template<size_t N, typename Method, size_t... Is>
+bool applyRule(AssemblyItems const& _items, size_t _i, Out _out, std::index_sequence<Is...>)
+{
+    return Method::applySimple(_items[_i + Is]..., _out);
+}
+
+template<typename Method, size_t N>
+struct SimplePeepholeOptimizerMethod
+{
+    static bool apply(OptimiserState& _state)
+    {
+        if (_state.i + N > _state.items.size())
+            return false;
+        if (!applyRule<N, Method>(_state.items, _state.i, _state.out, std::make_index_sequence<N>{}))
+            return false;
+        _state.i += N;
+        return true;
+    }
+};
+
+bool isPop(AssemblyItem const& _item)
+{
+    return _item.type() == Operation && _item.instruction() == Instruction::POP;
+}
+
+bool isOperation(AssemblyItem const& _item, Instruction _instruction)
+{
+    return _item.type() == Operation && _item.instruction() == _instruction;
+}
+
+struct PushPop : SimplePeepholeOptimizerMethod<PushPop, 2>
+{
+    static bool applySimple(AssemblyItem const& _push, AssemblyItem const& _pop, Out)
+    {
+        if (!isPop(_pop))
+            return false;
+        if (_push.type() == Operation)
+            return isDupInstruction(_push.instruction());
+        switch (_push.type())
+        {
+        case Push:
+        case PushString:
+        case PushTag:
+        case PushSub:
+        case PushSubSize:
+        case PushProgramSize:
+        case PushData:
+        case PushLibraryIdentity:
+            return true;
+        default:
+            return false;
+        }
+    }
+};
+
+struct OpPop : SimplePeepholeOptimizerMethod<OpPop, 2>
+{
+    static bool applySimple(AssemblyItem const& _op, AssemblyItem const& _pop, Out _out)
+    {
+        if (!isPop(_pop) || _op.type() != Operation)
+            return false;
+        auto const& info = instructionInfo(_op.instruction());
+        if (info.ret != 1 || info.sideEffects)
+            return false;
+        for (int j = 0; j < info.args; ++j)
+            *_out = AssemblyItem(Instruction::POP, _op.location());
+        return true;
+    }
+};
+
+struct DoublePush : SimplePeepholeOptimizerMethod<DoublePush, 2>
+{
+    static bool applySimple(AssemblyItem const& _push1, AssemblyItem const& _push2, Out _out)
+    {
+        if (_push1.type() != Push || _push2.type() != Push || _push1.data() != _push2.data())
+            return false;
+        *_out = _push1;
+        *_out = AssemblyItem(Instruction::DUP1, _push2.location());
+        return true;
+    }
+};
+
+struct DoubleSwap : SimplePeepholeOptimizerMethod<DoubleSwap, 2>
+{
+    static bool applySimple(AssemblyItem const& _swap1, AssemblyItem const& _swap2, Out)
+    {
+        return _swap1 == _swap2 && SemanticInformation::isSwapInstruction(_swap1);
+    }
+};
+
+struct CommutativeSwap : SimplePeepholeOptimizerMethod<CommutativeSwap, 2>
+{
+    static bool applySimple(AssemblyItem const& _swap, AssemblyItem const& _op, Out _out)
+    {
+        if (!isOperation(_swap, Instruction::SWAP1) || !SemanticInformation::isCommutativeOperation(_op))
+            return false;
+        *_out = _op;
+        return true;
+    }
+};
+
+struct SwapComparison : SimplePeepholeOptimizerMethod<SwapComparison, 2>
+{
+    static bool applySimple(AssemblyItem const& _swap, AssemblyItem const& _op, Out _out)
+    {
+        static constexpr std::array<std::pair<Instruction, Instruction>, 4> c_mirrored{{
+            {Instruction::LT, Instruction::GT},
+            {Instruction::GT, Instruction::LT},
+            {Instruction::SLT, Instruction::SGT},
+            {Instruction::SGT, Instruction::SLT},
+        }};
+        if (!isOperation(_swap, Instruction::SWAP1) || _op.type() != Operation)
+            return false;
+        for (auto const& [comparison, mirrored] : c_mirrored)
+            if (_op.instruction() == comparison)
+            {
+                *_out = AssemblyItem(mirrored);
+                return true;
+            }
+        return false;
+    }
+};
+
+struct JumpToNext : SimplePeepholeOptimizerMethod<JumpToNext, 3>
+{
+    static bool applySimple(AssemblyItem const& _pushTag, AssemblyItem const& _jump, AssemblyItem const& _tag, Out _out)
+    {
+        if (_pushTag.type() != PushTag || _tag.type() != Tag || _pushTag.data() != _tag.data())
+            return false;
+        if (isOperation(_jump, Instruction::JUMPI))
+            *_out = AssemblyItem(Instruction::POP, _jump.location());
+        else if (!isOperation(_jump, Instruction::JUMP))
+            return false;
+        *_out = _tag;
+        return true;
+    }
+};
+
+struct TagConjunctions : SimplePeepholeOptimizerMethod<TagConjunctions, 3>
+{
+    static bool applySimple(AssemblyItem const& _pushTag, AssemblyItem const& _push, AssemblyItem const& _and, Out _out)
+    {
+        if (_pushTag.type() != PushTag || _push.type() != Push || !isOperation(_and, Instruction::AND))
+            return false;
+        u256 const mask(0xFFFFFFFF);
+        if ((_push.data() & mask) != mask)
+            return false;
+        *_out = _pushTag;
+        return true;
+    }
+};
+
+/// Cuts everything between a terminating operation and the next Tag.
+struct UnreachableCode
+{
+    static bool apply(OptimiserState& _state)
+    {
+        auto const& items = _state.items;
+        size_t const i = _state.i;
+        if (items[i].type() != Operation)
+            return false;
+        switch (items[i].instruction())
+        {
+        case Instruction::JUMP:
+        case Instruction::RETURN:
+        case Instruction::STOP:
+        case Instruction::INVALID:
+        case Instruction::SELFDESTRUCT:
+        case Instruction::REVERT:
+            break;
+        default:
+            return false;
+        }
+        size_t next = i + 1;
+        while (next < items.size() && items[next].type() != Tag)
+            ++next;
+        if (next == i + 1)
+            return false;
+        *_state.out = items[i];
+        _state.i = next;
+        return true;
+    }
+};
+
+struct Identity : SimplePeepholeOptimizerMethod<Identity, 1>
+{
+    static bool applySimple(AssemblyItem const& _item, Out _out)
+    {
+        *_out = _item;
+        return true;
+    }
+};
+
+template<typename... Methods>
+bool applyMethods(OptimiserState& _state)
+{
+    bool const applied = (Methods::apply(_state) || ...);
+    assertOrThrow(applied, OptimizerException, "Peephole optimizer failed to apply identity.");
+    return applied;
+}
+
+size_t byteSize(AssemblyItems const& _items)
+{
+    return bytesRequired(_items, 3);
+}
+
+} // namespace
+
+size_t dev::zol::numberOfPops(AssemblyItems const& _items)
+{
+    return size_t(std::count_if(_items.begin(), _items.end(), isPop));
+}
+
+bool PeepholeOptimiser::optimise()
+{
+    m_optimisedItems.clear();
+    m_optimisedItems.reserve(m_items.size());
+    OptimiserState state{m_items, 0, std::back_inserter(m_optimisedItems)};
+    while (state.i < m_items.size())
+        applyMethods<PushPop, OpPop, DoublePush, DoubleSwap, CommutativeSwap, SwapComparison, JumpToNext, UnreachableCode,
+                     TagConjunctions, Identity>(state);
+
+    bool const accepted = m_optimisedItems.size() < m_items.size() ||
+                          (m_optimisedItems.size() == m_items.size() && (byteSize(m_optimisedItems) < byteSize(m_items) ||
+                                                                         numberOfPops(m_optimisedItems) > numberOfPops(m_items)));
+    if (!accepted)
+        return false;
+    std::swap(m_items, m_optimisedItems);
+    m_optimisedItems.clear();
+    return true;
+}

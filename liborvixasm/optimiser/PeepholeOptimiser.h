@@ -1,0 +1,41 @@
+#pragma once
+
+#include <liborvixasm/AssemblyItem.h>
+
+#include <cstddef>
+#include <iterator>
+
+namespace dev::zol
+{
+
+/// The cursor of one pass: the input, the next unconsumed index and where replacements go.
+struct OptimiserState
+{
+    AssemblyItems const& items;
+    size_t i;
+    std::back_insert_iterator<AssemblyItems> out;
+};
+
+/// Rewrites short windows of items by a fixed, ordered list of local rules. One call of optimise() is one left-to-right
+/// pass; its result replaces the list only when it is shorter, or as long and smaller or with more POPs.
+class PeepholeOptimiser
+{
+public:
+    explicit PeepholeOptimiser(AssemblyItems& _items)
+        : m_items(_items)
+    {
+    }
+    virtual ~PeepholeOptimiser() = default;
+
+    /// @returns true when the pass was accepted and the list replaced.
+    bool optimise();
+
+private:
+    AssemblyItems& m_items;
+    AssemblyItems m_optimisedItems;
+};
+
+/// The number of POP operations in @a _items.
+size_t numberOfPops(AssemblyItems const& _items);
+
+} // namespace dev::zol

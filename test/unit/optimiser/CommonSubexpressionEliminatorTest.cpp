@@ -1,0 +1,145 @@
+#include "Items.h"
+
+#include <liborvixasm/optimiser/CommonSubexpressionEliminator.h>
+
+#include <gtest/gtest.h>
+
+using namespace dev;
+using namespace dev::corvel;
+using namespace dev::zol;
+using namespace dev::zol::test;
+
+namespace
+{
+
+using I = Instruction;
+using Id = ExpressionClasses::Id;
+
+/// The replacement of the first chunk of @a _items, and where the chunk ended.
+std::pair<AssemblyItems, size_t> optimiseChunk(AssemblyItems const& _items, bool _msize = false)
+{
+    KnownState state;
+    CommonSubexpressionEliminator eliminator(state);
+    auto const end = eliminator.feedItems(_items.begin(), _items.end(), _msize);
+    return {eliminator.getOptimizedItems(), size_t(end - _items.begin())};
+}
+
+struct ChunkCase
+{
+    char const* name;
+    AssemblyItems before;
+    AssemblyItems after;
+};
+
+} // namespace
+
+TEST(CommonSubexpressionEliminator, chunks)
+{
+    AssemblyItem jumpInto(I::JUMPI);
+    jumpInto.setJumpType(AssemblyItem::JumpType::IntoFunction);
+    std::vector<ChunkCase> const cases{
+        {"equal loads",
+         {push(0), op(I::CALLDATALOAD), push(0), op(I::CALLDATALOAD), op(I::ADD)},
+         {push(0), op(I::CALLDATALOAD), op(I::DUP1), op(I::ADD)}},
+        {"known true condition", {push(1), pushTag(5), op(I::JUMPI)}, {pushTag(5), op(I::JUMP)}},
+        {"known false condition", {push(0), pushTag(5), op(I::JUMPI)}, {}},
+        {"return of nothing", {push(0), push(0), op(I::RETURN)}, {op(I::STOP)}},
+        {"revert stays", {push(0), push(0), op(I::REVERT)}, {push(0), op(I::DUP1), op(I::REVERT)}},
+        {"folded comparison",
+         {push(1), push(2), op(I::ADD), push(3), op(I::EQ), pushTag(5), op(I::JUMPI)},
+         {pushTag(5), op(I::JUMP)}},
+        {"overwritten storage write",
+         {push(1), push(0), op(I::SSTORE), push(2), push(0), op(I::SSTORE)},
+         {push(2), push(0), op(I::SSTORE)}},
+        {"repeated storage write",
+         {push(1), push(0), op(I::SSTORE), push(1), push(0), op(I::SSTORE)},
+         {push(1), push(0), op(I::SSTORE)}},
+        {"commutative operands need no swap",
+         {op(I::DUP1), op(I::DUP1), op(I::MUL), op(I::ADD)},
+         {op(I::DUP1), op(I::DUP1), op(I::MUL), op(I::ADD)}},
+        {"non-commutative operands keep their swap",
+         {op(I::DUP2), op(I::DUP2), op(I::SWAP1), op(I::SUB)},
+         {op(I::DUP1), op(I::DUP3), op(I::SUB)}},
+        {"unused inputs are popped", {op(I::POP), op(I::POP), op(I::POP)}, {op(I::POP), op(I::POP), op(I::POP)}},
+        {"a value needed twice is computed once",
+         {push(0), op(I::CALLDATALOAD), push(0), op(I::CALLDATALOAD)},
+         {push(0), op(I::CALLDATALOAD), op(I::DUP1)}},
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(optimiseChunk(c.before).first, c.after) << c.name;
+
+    auto const [jump, length] = optimiseChunk({push(1), pushTag(5), jumpInto, push(9)});
+    EXPECT_EQ(length, 3u);
+    ASSERT_EQ(jump.size(), 2u);
+    EXPECT_EQ(jump[1].getJumpType(), AssemblyItem::JumpType::IntoFunction);
+}
+
+TEST(CommonSubexpressionEliminator, storesAroundLoads)
+{
+    // A load that cannot be told apart from the write keeps both writes around it.
+    auto const [storage, storageLength] =
+        optimiseChunk({push(1), op(I::DUP2), op(I::SSTORE), op(I::DUP2), op(I::SLOAD), push(2), op(I::DUP3), op(I::SSTORE)});
+    EXPECT_EQ(storageLength, 8u);
+    EXPECT_EQ(std::count(storage.begin(), storage.end(), op(I::SSTORE)), 2);
+    EXPECT_LT(std::find(storage.begin(), storage.end(), op(I::SSTORE)), std::find(storage.begin(), storage.end(), op(I::SLOAD)));
+
+    // A load 64 bytes away cannot read the first write, so it is left out; 16 bytes away it must stay.
+    auto memoryWrites = [](unsigned _loadOffset)
+    {
+        AssemblyItems const items =
+            optimiseChunk({push(1), push(0), op(I::MSTORE), push(_loadOffset), op(I::MLOAD), push(2), push(0), op(I::MSTORE)})
+                .first;
+        return std::count(items.begin(), items.end(), op(I::MSTORE));
+    };
+    EXPECT_EQ(memoryWrites(64), 1);
+    EXPECT_EQ(memoryWrites(16), 2);
+
+    auto hashed = [](u256 const& _writeOffset)
+    {
+        AssemblyItems const items = optimiseChunk({op(I::DUP1), push(_writeOffset), op(I::MSTORE), push(32), push(0),
+                                                   op(I::KECCAK256), push(2), push(_writeOffset), op(I::MSTORE)})
+                                        .first;
+        return std::count(items.begin(), items.end(), op(I::MSTORE));
+    };
+    EXPECT_EQ(hashed(32), 1);
+    EXPECT_EQ(hashed(31), 2);
+    EXPECT_EQ(hashed(u256(0) - 32), 1);
+}
+
+TEST(CommonSubexpressionEliminator, chunkBoundaries)
+{
+    AssemblyItems const items{push(1), op(I::MLOAD), op(I::GAS), push(2)};
+    EXPECT_EQ(optimiseChunk(items, false).second, 3u);
+    EXPECT_EQ(optimiseChunk(items, true).second, 2u);
+    EXPECT_EQ(optimiseChunk({push(1), push(2), op(I::ADD)}).second, 3u);
+
+    KnownState state;
+    CommonSubexpressionEliminator eliminator(state);
+    AssemblyItems const twoChunks{push(1), op(I::GAS), push(1), op(I::GAS)};
+    auto const end = eliminator.feedItems(twoChunks.begin(), twoChunks.end(), false);
+    EXPECT_THROW(eliminator.feedItems(end, twoChunks.end(), false), OptimizerException);
+}
+
+TEST(CSECodeGenerator, stackLimitsAndPops)
+{
+    ExpressionClasses classes;
+    std::map<int, Id> initial;
+    for (int height = 1; height <= 17; ++height)
+        initial[height] = classes.find(AssemblyItem(UndefinedItem, u256(height)));
+
+    // Copying the 16th element from the top is DUP16, the 17th is too deep.
+    std::map<int, Id> target = initial;
+    target[18] = initial[2];
+    auto items = CSECodeGenerator(classes, {}).generateCode(0, 17, initial, target);
+    EXPECT_EQ(items, AssemblyItems{op(I::DUP16)});
+    target[18] = initial[1];
+    EXPECT_THROW(CSECodeGenerator(classes, {}).generateCode(0, 17, initial, target), StackTooDeepException);
+
+    EXPECT_TRUE(CSECodeGenerator(classes, {}).generateCode(0, 17, initial, initial).empty());
+
+    std::map<int, Id> const three{{1, initial[1]}, {2, initial[2]}, {3, initial[3]}};
+    EXPECT_EQ(CSECodeGenerator(classes, {}).generateCode(0, 3, three, {}), (AssemblyItems{op(I::POP), op(I::POP), op(I::POP)}));
+
+    // A value from before the chunk that is not on the stack cannot be made.
+    EXPECT_THROW(CSECodeGenerator(classes, {}).generateCode(0, 0, {}, {{1, initial[5]}}), ItemNotAvailableException);
+}

@@ -1,0 +1,100 @@
+#include "Items.h"
+
+#include <liborvixasm/gas/ControlFlowGraph.h>
+
+#include <liborvixasm/Exceptions.h>
+
+#include <gtest/gtest.h>
+
+using namespace dev;
+using namespace dev::corvel;
+using namespace dev::zol;
+using namespace dev::zol::test;
+
+namespace
+{
+
+using I = Instruction;
+using Kind = BasicBlock::EndKind;
+
+struct Range
+{
+    unsigned begin;
+    unsigned end;
+    Kind kind;
+    bool operator==(Range const&) const = default;
+};
+
+std::vector<Range> ranges(BasicBlocks const& _blocks)
+{
+    std::vector<Range> result;
+    for (auto const& block : _blocks)
+        result.push_back({block.begin, block.end, block.endKind});
+    return result;
+}
+
+} // namespace
+
+TEST(ControlFlowGraph, blocksInCodeOrder)
+{
+    EXPECT_TRUE(ControlFlowGraph({}).optimisedBlocks().empty());
+
+    AssemblyItems const straight{push(1), push(2), op(I::ADD)};
+    BasicBlocks const one = ControlFlowGraph(straight).optimisedBlocks();
+    EXPECT_EQ(ranges(one), (std::vector<Range>{{0, 3, Kind::Terminal}}));
+    ASSERT_TRUE(one[0].entryState && one[0].exitState);
+    EXPECT_EQ(one[0].entryState->stackHeight(), 0);
+    EXPECT_EQ(one[0].exitState->stackHeight(), 1);
+    EXPECT_EQ(*one[0].exitState->expressionClasses().knownConstant(one[0].exitState->relativeStackElement(0)), 3);
+
+    // The chain of the initial block first, then block 5 with its tag.
+    AssemblyItems const branch{push(1), pushTag(5), op(I::JUMPI), op(I::STOP), tag(5), op(I::STOP)};
+    BasicBlocks const branched = ControlFlowGraph(branch).optimisedBlocks();
+    EXPECT_EQ(ranges(branched),
+              (std::vector<Range>{{0, 3, Kind::ConditionalJump}, {3, 4, Kind::Terminal}, {4, 6, Kind::Terminal}}));
+    EXPECT_EQ(branched[1].entryState->stackHeight(), 0);
+
+    // The jump is folded: block 7 follows the empty initial block and loses its unused tag.
+    AssemblyItems const folded{pushTag(7), op(I::JUMP), tag(7), op(I::STOP)};
+    EXPECT_EQ(ranges(ControlFlowGraph(folded).optimisedBlocks()), (std::vector<Range>{{3, 4, Kind::Terminal}}));
+
+    // Unreachable code is dropped.
+    AssemblyItems const dead{op(I::STOP), push(1), op(I::STOP), tag(3), op(I::STOP)};
+    EXPECT_EQ(ranges(ControlFlowGraph(dead).optimisedBlocks()), (std::vector<Range>{{0, 1, Kind::Terminal}}));
+}
+
+TEST(ControlFlowGraph, knowledgeAlongJumps)
+{
+    // Both ways into tag 3 leave 9 in storage slot 0; only one leaves 1 in slot 1.
+    AssemblyItems const items{push(9),      push(0),    op(I::SSTORE), push(0),       op(I::CALLDATALOAD), pushTag(2),
+                              op(I::JUMPI), push(1),    push(1),       op(I::SSTORE), pushTag(3),          op(I::JUMP),
+                              tag(2),       pushTag(3), op(I::JUMP),   tag(3),        op(I::STOP)};
+    BasicBlocks const blocks = ControlFlowGraph(items).optimisedBlocks();
+    auto const last = std::find_if(blocks.begin(), blocks.end(), [](BasicBlock const& _b) { return _b.begin == 15; });
+    ASSERT_NE(last, blocks.end());
+    EXPECT_EQ(last->entryState->storageContent().size(), 1u);
+
+    // A jump to an unknown target reaches every block that starts with a tag, knowing nothing.
+    AssemblyItems const unknown{pushTag(4), pushTag(5),  push(0), op(I::MLOAD), op(I::JUMP),
+                                tag(4),     op(I::STOP), tag(5),  op(I::STOP)};
+    BasicBlocks const reached = ControlFlowGraph(unknown).optimisedBlocks();
+    ASSERT_EQ(ranges(reached), (std::vector<Range>{{0, 5, Kind::Jump}, {5, 7, Kind::Terminal}, {7, 9, Kind::Terminal}}));
+    EXPECT_TRUE(reached[1].entryState->stackElements().empty());
+    EXPECT_EQ(reached[1].entryState->stackHeight(), 0);
+}
+
+TEST(ControlFlowGraph, errors)
+{
+    EXPECT_THROW(ControlFlowGraph({foreignPushTag(0, 1)}).optimisedBlocks(), OptimizerException);
+    EXPECT_THROW(BlockId(u256(0xfffffffe)), OptimizerException);
+    EXPECT_EQ(BlockId(u256(0xfffffffd)).value(), 0xfffffffdu);
+    EXPECT_TRUE(BlockId(5u) < BlockId::initial());
+    EXPECT_FALSE(BlockId());
+
+    // A reached block whose predecessor was never reached: the walk back stops there.
+    AssemblyItems const items{pushTag(1), push(0),       op(I::SSTORE), pushTag(2), op(I::JUMP), tag(1),       push(1),
+                              push(1),    op(I::SSTORE), tag(2),        push(2),    push(2),     op(I::SSTORE)};
+    BasicBlocks blocks;
+    EXPECT_NO_THROW(blocks = ControlFlowGraph(items).optimisedBlocks());
+    EXPECT_EQ(ranges(blocks), (std::vector<Range>{{0, 5, Kind::Jump}, {9, 13, Kind::Terminal}}));
+}

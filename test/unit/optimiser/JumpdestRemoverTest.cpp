@@ -1,0 +1,93 @@
+#include <liborvixasm/optimiser/JumpdestRemover.h>
+
+#include <liborvixasm/Exceptions.h>
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+using namespace dev;
+using namespace dev::corvel;
+using namespace dev::zol;
+
+namespace
+{
+
+constexpr size_t c_own = std::numeric_limits<size_t>::max();
+
+AssemblyItem tag(size_t _n)
+{
+    return AssemblyItem(Tag, u256(_n));
+}
+AssemblyItem pushTag(size_t _n)
+{
+    return AssemblyItem(PushTag, u256(_n));
+}
+AssemblyItem foreignPushTag(size_t _sub, size_t _n)
+{
+    AssemblyItem item(PushTag, 0);
+    item.setPushTagSubIdAndTag(_sub, _n);
+    return item;
+}
+
+struct RemoverCase
+{
+    char const* name;
+    AssemblyItems before;
+    std::set<size_t> outside;
+    AssemblyItems after;
+};
+
+} // namespace
+
+TEST(JumpdestRemover, removesUnreferencedTagsOnly)
+{
+    std::vector<RemoverCase> const cases{
+        {"unreferenced tag goes, its code stays",
+         {AssemblyItem(Instruction::STOP), tag(3), AssemblyItem(u256(1))},
+         {},
+         {AssemblyItem(Instruction::STOP), AssemblyItem(u256(1))}},
+        {"pushed tag stays",
+         {pushTag(3), AssemblyItem(Instruction::JUMP), tag(3)},
+         {},
+         {pushTag(3), AssemblyItem(Instruction::JUMP), tag(3)}},
+        {"tag pushed by the parent stays",
+         {tag(4), AssemblyItem(Instruction::STOP)},
+         {4},
+         {tag(4), AssemblyItem(Instruction::STOP)}},
+        {"a sub-assembly's tag 5 does not save own tag 5", {foreignPushTag(0, 5), tag(5)}, {}, {foreignPushTag(0, 5)}},
+        {"equal tags stay or go together", {tag(2), pushTag(2), tag(2), tag(7), tag(7)}, {}, {tag(2), pushTag(2), tag(2)}},
+    };
+    for (auto const& c : cases)
+    {
+        AssemblyItems items = c.before;
+        bool const changed = JumpdestRemover(items).optimise(c.outside);
+        EXPECT_EQ(items, c.after) << c.name;
+        EXPECT_EQ(changed, c.before.size() != c.after.size()) << c.name;
+    }
+}
+
+TEST(JumpdestRemover, referencedTagsBySubAssembly)
+{
+    AssemblyItems const items{pushTag(1), foreignPushTag(0, 2), foreignPushTag(1, 3), foreignPushTag(0, 4), tag(9)};
+    EXPECT_EQ(JumpdestRemover::referencedTags(items, c_own), (std::set<size_t>{1}));
+    EXPECT_EQ(JumpdestRemover::referencedTags(items, 0), (std::set<size_t>{2, 4}));
+    EXPECT_EQ(JumpdestRemover::referencedTags(items, 1), (std::set<size_t>{3}));
+    EXPECT_TRUE(JumpdestRemover::referencedTags(items, 2).empty());
+}
+
+TEST(JumpdestRemover, foreignTagAsLabelIsAnError)
+{
+    AssemblyItem foreignTag(Tag, 0);
+    foreignTag.setPushTagSubIdAndTag(0, 1);
+    AssemblyItems items{foreignTag};
+    try
+    {
+        JumpdestRemover(items).optimise({});
+        FAIL() << "no exception";
+    }
+    catch (OptimizerException const& _e)
+    {
+        EXPECT_STREQ(_e.what(), "Sub-assembly tag used as label.");
+    }
+}

@@ -1,0 +1,140 @@
+#include "Items.h"
+
+#include <liborvixasm/optimiser/KnownState.h>
+
+#include <libcore/FixedHash.h>
+#include <libcore/Keccak256.h>
+
+#include <gtest/gtest.h>
+
+using namespace dev;
+using namespace dev::corvel;
+using namespace dev::zol;
+using namespace dev::zol::test;
+
+namespace
+{
+
+using I = Instruction;
+using Id = ExpressionClasses::Id;
+
+void feed(KnownState& _state, AssemblyItems const& _items)
+{
+    for (auto const& item : _items)
+        _state.feedItem(item, true);
+}
+
+u256 const* top(KnownState& _state)
+{
+    return _state.expressionClasses().knownConstant(_state.relativeStackElement(0));
+}
+
+} // namespace
+
+TEST(KnownState, storageWrites)
+{
+    KnownState state;
+    feed(state, {push(1), push(0)});
+    auto const first = state.feedItem(op(I::SSTORE), true);
+    EXPECT_TRUE(first.isValid());
+    EXPECT_EQ(first.target, KnownState::StoreOperation::Storage);
+    EXPECT_EQ(first.sequenceNumber, 2u);
+    EXPECT_EQ(state.sequenceNumber(), 3u);
+    feed(state, {push(1), push(0)});
+    EXPECT_FALSE(state.feedItem(op(I::SSTORE), true).isValid());
+    EXPECT_EQ(state.sequenceNumber(), 3u);
+
+    // Slot 1 is known to differ from slot 0; slot x cannot be told apart.
+    feed(state, {push(5), push(1), op(I::SSTORE)});
+    EXPECT_EQ(state.storageContent().size(), 2u);
+    feed(state, {push(3), op(I::CALLDATALOAD), push(9), op(I::SWAP1), op(I::SSTORE)});
+    EXPECT_EQ(state.storageContent().size(), 1u);
+
+    feed(state, {push(0), op(I::SLOAD)});
+    Id const load = state.relativeStackElement(0);
+    EXPECT_FALSE(state.expressionClasses().knownConstant(load));
+    feed(state, {push(0), op(I::SLOAD)});
+    EXPECT_EQ(state.relativeStackElement(0), load);
+    feed(state, {push(0), push(0), push(0), push(0), push(0), push(0), push(0), op(I::CALL), op(I::POP)});
+    EXPECT_TRUE(state.storageContent().empty());
+    feed(state, {push(0), op(I::SLOAD)});
+    EXPECT_NE(state.relativeStackElement(0), load);
+}
+
+TEST(KnownState, memoryWritesForgetOverlappingWords)
+{
+    for (auto const& [offset, kept] : std::vector<std::pair<unsigned, bool>>{{32, true}, {31, false}, {16, false}})
+    {
+        KnownState state;
+        feed(state, {push(7), push(offset), op(I::MSTORE), push(8), push(0), op(I::MSTORE), push(offset), op(I::MLOAD)});
+        u256 const* value = top(state);
+        EXPECT_EQ(value && *value == 7, kept) << offset;
+    }
+    KnownState state;
+    unsigned const sequenceNumber = state.sequenceNumber();
+    feed(state, {push(0), push(0), push(0), push(0), push(0), push(0), push(0), op(I::CALL)});
+    EXPECT_EQ(state.sequenceNumber(), sequenceNumber + 2);
+}
+
+TEST(KnownState, keccakOfKnownMemory)
+{
+    KnownState state;
+    feed(state, {push(0x1234), push(0x40), op(I::MSTORE), push(32), push(0x40), op(I::KECCAK256)});
+    ASSERT_TRUE(top(state));
+    EXPECT_EQ(*top(state), u256(keccak256(toBigEndian(u256(0x1234)))));
+
+    feed(state, {push(0), push(0x80), op(I::KECCAK256)});
+    ASSERT_TRUE(top(state));
+    EXPECT_EQ(*top(state), u256(keccak256(bytes())));
+
+    feed(state, {push(20), push(0x40), op(I::KECCAK256)});
+    ASSERT_TRUE(top(state));
+    bytes twenty = toBigEndian(u256(0x1234));
+    twenty.resize(20);
+    EXPECT_EQ(*top(state), u256(keccak256(twenty)));
+
+    feed(state, {push(129), push(0x40), op(I::KECCAK256)});
+    EXPECT_FALSE(top(state));
+    feed(state, {push(0), op(I::CALLDATALOAD), push(0x40), op(I::KECCAK256)});
+    EXPECT_FALSE(top(state));
+}
+
+TEST(KnownState, stackHeightsAndPlaceholders)
+{
+    KnownState state;
+    state.feedItem(op(I::POP));
+    EXPECT_EQ(state.stackHeight(), -1);
+    EXPECT_TRUE(state.stackElements().empty());
+    state.feedItem(op(I::DUP1));
+    EXPECT_EQ(state.stackHeight(), 0);
+    EXPECT_EQ(state.relativeStackElement(0), state.stackElement(-1, SourceLocation()));
+    EXPECT_EQ(state.expressionClasses().representative(state.relativeStackElement(0)).item->data(), u256(0) - 1);
+}
+
+TEST(KnownState, joiningStates)
+{
+    auto classes = std::make_shared<ExpressionClasses>();
+    KnownState high(classes);
+    KnownState low(classes);
+    // high: 1 2 tag3 7 tag8 (height 5); low: tag4 7 9 (height 3); aligned at the top.
+    feed(high, {push(1), push(2), pushTag(3), push(7), pushTag(8)});
+    feed(low, {pushTag(4), push(7), push(9)});
+    high.reduceToCommonKnowledge(low, true);
+    EXPECT_EQ(high.stackHeight(), 3);
+    auto const& elements = high.stackElements();
+    ASSERT_EQ(elements.size(), 2u);
+    EXPECT_EQ(high.tagsInExpression(elements.at(1)), (std::set<u256>{3, 4}));
+    EXPECT_EQ(*classes->knownConstant(elements.at(2)), 7);
+
+    // Equal relative stacks at different heights are equal states.
+    KnownState c(classes);
+    KnownState d(classes);
+    feed(c, {op(I::POP), op(I::POP), push(1)});
+    feed(d, {push(1)});
+    EXPECT_EQ(c.stackHeight(), -1);
+    EXPECT_TRUE(c == d);
+    d.feedItem(push(2));
+    EXPECT_FALSE(c == d);
+    c.feedItem(push(2));
+    EXPECT_TRUE(c == d);
+}

@@ -1,0 +1,129 @@
+#include "Items.h"
+
+#include <liborvixasm/Assembly.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace dev;
+using namespace dev::corvel;
+using namespace dev::zol;
+using namespace dev::zol::test;
+
+namespace
+{
+
+using I = Instruction;
+
+Assembly assemblyOf(AssemblyItems const& _items)
+{
+    Assembly assembly;
+    for (auto const& item : _items)
+        assembly.append(item);
+    return assembly;
+}
+
+AssemblyItems const c_sample{push(1),       op(I::POP),           tag(1),  push(2),       push(3),    op(I::ADD), push(0),
+                             op(I::SSTORE), push(u256(1) << 200), push(1), op(I::SSTORE), op(I::STOP)};
+
+} // namespace
+
+TEST(OptimiserDriver, switchedOffKeepsJumpdestRemovalAndPeephole)
+{
+    Assembly assembly = assemblyOf(c_sample);
+    assembly.optimise(false, OrvixVersion(), true, 200);
+    EXPECT_EQ(assembly.items(), (AssemblyItems{push(2), push(3), op(I::ADD), push(0), op(I::SSTORE), push(u256(1) << 200),
+                                               push(1), op(I::SSTORE), op(I::STOP)}));
+
+    Assembly optimised = assemblyOf(c_sample);
+    optimised.optimise(true, OrvixVersion(), false, 1);
+    // The sum is folded, and 2^200 is cheaper computed in code that runs once.
+    EXPECT_EQ(optimised.items(), (AssemblyItems{push(5), push(0), op(I::SSTORE), push(200), push(2), op(I::EXP), push(1),
+                                                op(I::SSTORE), op(I::STOP)}));
+
+    Assembly empty;
+    empty.optimise(true, OrvixVersion(), true, 200);
+    EXPECT_TRUE(empty.items().empty());
+}
+
+TEST(OptimiserDriver, msizeAnywhereEndsChunksAtMemoryReads)
+{
+    // Two equal loads are one value unless MSIZE, even at the very end, makes memory reads end chunks.
+    AssemblyItems const loads{push(32), op(I::MLOAD), push(32), op(I::MLOAD), op(I::ADD), push(0), op(I::SSTORE)};
+    Assembly plain = assemblyOf(loads);
+    plain.optimise(true, OrvixVersion(), false, 200);
+    EXPECT_EQ(plain.items(), (AssemblyItems{push(32), op(I::MLOAD), op(I::DUP1), op(I::ADD), push(0), op(I::SSTORE)}));
+
+    AssemblyItems withMSize = loads;
+    withMSize.push_back(op(I::MSIZE));
+    withMSize.push_back(push(1));
+    withMSize.push_back(op(I::SSTORE));
+    Assembly kept = assemblyOf(withMSize);
+    kept.optimise(true, OrvixVersion(), false, 200);
+    EXPECT_EQ(kept.items(), withMSize);
+}
+
+TEST(OptimiserDriver, tagsPushedByTheParent)
+{
+    auto sub = std::make_shared<Assembly>();
+    AssemblyItem const r = sub->newTag();
+    AssemblyItem const s = sub->newTag();
+    AssemblyItem const p = sub->newTag();
+    AssemblyItem const unused = sub->newTag();
+    // The blocks of p and s are equal from the start; r becomes equal to them once x + 0 is x. The blocks take their
+    // return address from the stack.
+    sub->setDeposit(10);
+    for (auto const& item : AssemblyItems{r.pushTag(), push(0),     op(I::SSTORE),
+                                          s.pushTag(), push(1),     op(I::SSTORE),
+                                          p.pushTag(), push(2),     op(I::SSTORE),
+                                          op(I::STOP), r,           push(0),
+                                          op(I::ADD),  op(I::JUMP), s,
+                                          op(I::JUMP), p,           op(I::JUMP),
+                                          unused,      op(I::JUMP)})
+        sub->append(item);
+    sub->setDeposit(0);
+
+    Assembly parent;
+    parent.newSub(sub);
+    parent.append(p.toSubAssemblyTag(0));
+    parent.append(unused.toSubAssemblyTag(0).tag().pushTag());
+    parent.append(push(0));
+    parent.append(op(I::SSTORE));
+    parent.append(op(I::STOP));
+    parent.optimise(true, OrvixVersion(), true, 200);
+
+    // The parent now pushes the tag that p's block was merged into at last.
+    EXPECT_EQ(parent.items().front(), r.toSubAssemblyTag(0));
+    auto const& subItems = sub->items();
+    EXPECT_NE(std::find(subItems.begin(), subItems.end(), r), subItems.end());
+    EXPECT_EQ(std::find(subItems.begin(), subItems.end(), s), subItems.end());
+    EXPECT_EQ(std::find(subItems.begin(), subItems.end(), p), subItems.end());
+    EXPECT_EQ(std::find(subItems.begin(), subItems.end(), unused), subItems.end());
+}
+
+TEST(OptimiserDriver, assembledSubAssemblyIsLeftAlone)
+{
+    auto sub = std::make_shared<Assembly>(
+        assemblyOf({push(1), op(I::POP), push(2), push(3), op(I::ADD), push(0), op(I::SSTORE), op(I::STOP)}));
+    sub->assemble();
+    AssemblyItems const before = sub->items();
+    Assembly parent;
+    parent.appendSubroutine(sub);
+    parent.append(op(I::POP));
+    parent.optimise(true, OrvixVersion(), true, 200);
+    EXPECT_EQ(sub->items(), before);
+}
+
+TEST(OptimiserDriver, longDependencyChains)
+{
+    // 100,000 dependent loads in one straight run: chunks are cut so the code generator's recursion stays shallow.
+    Assembly assembly;
+    assembly.append(push(0));
+    for (size_t i = 0; i < 100000; ++i)
+        assembly.append(op(I::CALLDATALOAD));
+    assembly.append(push(0));
+    assembly.append(op(I::SSTORE));
+    assembly.optimise(true, OrvixVersion(), false, 200);
+    EXPECT_EQ(assembly.items().size(), 100003u);
+}

@@ -1,0 +1,89 @@
+#include "Items.h"
+
+#include <liborvixasm/gas/PathGasMeter.h>
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+using namespace dev;
+using namespace dev::corvel;
+using namespace dev::zol;
+using namespace dev::zol::test;
+
+namespace
+{
+
+using I = Instruction;
+
+std::string maxGas(AssemblyItems const& _items, uint64_t _start = 0)
+{
+    std::ostringstream s;
+    s << PathGasMeter(_items, OrvixVersion()).estimateMax(_start, std::make_shared<KnownState>());
+    return s.str();
+}
+
+AssemblyItems concat(std::initializer_list<AssemblyItems> _parts)
+{
+    AssemblyItems items;
+    for (auto const& part : _parts)
+        items.insert(items.end(), part.begin(), part.end());
+    return items;
+}
+
+} // namespace
+
+TEST(PathGasMeter, pathsThroughJumps)
+{
+    // Pushes 3 each, ADD 3, STOP 0.
+    EXPECT_EQ(maxGas({push(1), push(2), op(I::ADD), op(I::STOP), push(1)}), "9");
+    EXPECT_EQ(maxGas({push(1), push(2), op(I::ADD)}), "9");
+    EXPECT_EQ(maxGas({push(1), push(2)}, 1), "0");
+    EXPECT_EQ(maxGas({push(1)}, 5), "0");
+
+    AssemblyItems const loop{tag(1), push(1), pushTag(1), op(I::JUMP)};
+    EXPECT_EQ(maxGas(loop), "[???]");
+    EXPECT_EQ(maxGas({push(0), op(I::MLOAD), op(I::JUMP)}), "[???]");
+    EXPECT_EQ(maxGas({push(0), push(0), push(0), push(0), push(0), push(0), push(0), op(I::CALL)}), "[???]");
+
+    // Unknown condition: the larger continuation. Fall-through: 5 pushes and ADDs; jump: tag, MUL.
+    AssemblyItems const branch{push(0), op(I::CALLDATALOAD), pushTag(9),  op(I::JUMPI), push(1),
+                               push(1), op(I::ADD),          op(I::STOP), tag(9),       push(2),
+                               push(2), op(I::MUL),          op(I::STOP)};
+    // Common part 3 + 3 + 3 + 10 = 19; fall-through 9, jump 1 + 3 + 3 + 5 = 12.
+    EXPECT_EQ(maxGas(branch), "31");
+    AssemblyItems known = branch;
+    known[0] = push(0);
+    known[1] = op(I::ISZERO);
+    EXPECT_EQ(maxGas(known), "31");
+    known[1] = op(I::NOT);
+    EXPECT_EQ(maxGas(known), "31");
+    AssemblyItems zero = branch;
+    zero[1] = op(I::DUP1);
+    // Condition 0: only the fall-through, 3 + 3 + 3 + 10 + 9.
+    EXPECT_EQ(maxGas(zero), "28");
+
+    // A jump to a tag that no Tag item carries ends the path.
+    EXPECT_EQ(maxGas({pushTag(4), op(I::JUMP)}), "11");
+}
+
+TEST(PathGasMeter, manyEqualBranchesGiveUp)
+{
+    // Twenty diamonds with equally priced sides (the JUMPDEST pays for the other side's tag): about 2^20 paths, more
+    // than the meter follows.
+    AssemblyItems items;
+    for (size_t i = 0; i < 20; ++i)
+    {
+        size_t const join = 2 * i + 1;
+        size_t const side = 2 * i + 2;
+        items = concat({items,
+                        {push(0), op(I::CALLDATALOAD), pushTag(side), op(I::JUMPI), op(I::JUMPDEST), push(1), op(I::POP),
+                         pushTag(join), op(I::JUMP), tag(side), push(1), op(I::POP), pushTag(join), op(I::JUMP), tag(join)}});
+    }
+    items.push_back(op(I::STOP));
+    EXPECT_EQ(maxGas(items), "[???]");
+    // Three diamonds are few paths: the common part 19 and a side 17 plus the join tag 1, each.
+    items.erase(items.begin() + 3 * 15, items.end());
+    items.push_back(op(I::STOP));
+    EXPECT_EQ(maxGas(items), std::to_string(3 * (19 + 17 + 1)));
+}

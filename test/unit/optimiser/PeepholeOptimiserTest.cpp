@@ -1,0 +1,115 @@
+#include "Items.h"
+
+#include <liborvixasm/optimiser/PeepholeOptimiser.h>
+
+#include <gtest/gtest.h>
+
+using namespace dev;
+using namespace dev::corvel;
+using namespace dev::zol;
+using namespace dev::zol::test;
+
+namespace
+{
+
+using I = Instruction;
+
+struct PassCase
+{
+    char const* name;
+    AssemblyItems before;
+    /// The list after one pass; equal to before when the pass is rejected.
+    AssemblyItems after;
+};
+
+} // namespace
+
+TEST(PeepholeOptimiser, onePassOfEachMethod)
+{
+    std::vector<PassCase> const cases{
+        {"push pop", {push(5), op(I::POP)}, {}},
+        {"dup pop", {op(I::DUP3), op(I::POP)}, {}},
+        {"tag push pop", {pushTag(4), op(I::POP)}, {}},
+        {"deploy-time identity pop stays",
+         {AssemblyItem(PushDeployTimeIdentity), op(I::POP)},
+         {AssemblyItem(PushDeployTimeIdentity), op(I::POP)}},
+        {"double swap", {op(I::SWAP2), op(I::SWAP2)}, {}},
+        {"different swaps stay", {op(I::SWAP1), op(I::SWAP2)}, {op(I::SWAP1), op(I::SWAP2)}},
+        {"binary op pop", {op(I::ADD), op(I::POP)}, {op(I::POP), op(I::POP)}},
+        {"nullary op pop", {op(I::TXHASH), op(I::POP)}, {}},
+        {"unary op pop", {op(I::ISZERO), op(I::POP)}, {op(I::POP)}},
+        {"sload pop", {op(I::SLOAD), op(I::POP)}, {op(I::POP)}},
+        {"mload pop stays", {op(I::MLOAD), op(I::POP)}, {op(I::MLOAD), op(I::POP)}},
+        {"verification pop stays", {op(I::VERIFY_SIG_ECC), op(I::POP)}, {op(I::VERIFY_SIG_ECC), op(I::POP)}},
+        {"unary verification pop stays", {op(I::VERIFY_BALANCE), op(I::POP)}, {op(I::VERIFY_BALANCE), op(I::POP)}},
+        {"addmod pop grows and is rejected", {op(I::ADDMOD), op(I::POP)}, {op(I::ADDMOD), op(I::POP)}},
+        {"double push", {push(0x1234), push(0x1234)}, {push(0x1234), op(I::DUP1)}},
+        {"small double push", {push(1), push(1)}, {push(1), op(I::DUP1)}},
+        {"swap comparison", {op(I::SWAP1), op(I::GT)}, {op(I::LT)}},
+        {"swap signed comparison", {op(I::SWAP1), op(I::SLT)}, {op(I::SGT)}},
+        {"commutative swap", {op(I::SWAP1), op(I::ADD)}, {op(I::ADD)}},
+        {"non-commutative swap stays", {op(I::SWAP1), op(I::SUB)}, {op(I::SWAP1), op(I::SUB)}},
+        {"conditional jump to next", {pushTag(7), op(I::JUMPI), tag(7)}, {op(I::POP), tag(7)}},
+        {"jump to next", {pushTag(7), op(I::JUMP), tag(7)}, {tag(7)}},
+        {"jump to another tag stays", {pushTag(7), op(I::JUMP), tag(8)}, {pushTag(7), op(I::JUMP), tag(8)}},
+        {"foreign jump to own tag stays",
+         {foreignPushTag(0, 7), op(I::JUMP), tag(7)},
+         {foreignPushTag(0, 7), op(I::JUMP), tag(7)}},
+        {"unreachable code", {op(I::JUMP), push(1), op(I::ADD), tag(3)}, {op(I::JUMP), tag(3)}},
+        {"unreachable code to the end", {op(I::REVERT), push(1), op(I::JUMPI)}, {op(I::REVERT)}},
+        {"terminator before tag", {op(I::JUMP), tag(3)}, {op(I::JUMP), tag(3)}},
+        {"terminator at the end", {push(1), op(I::RETURN)}, {push(1), op(I::RETURN)}},
+        {"conditional jump is no terminator", {op(I::JUMPI), op(I::STOP)}, {op(I::JUMPI), op(I::STOP)}},
+        {"tag conjunction", {pushTag(2), push(0xFFFFFFFF), op(I::AND)}, {pushTag(2)}},
+        {"tag conjunction with all ones", {pushTag(2), push(~u256(0)), op(I::AND)}, {pushTag(2)}},
+        {"tag conjunction with a smaller mask stays",
+         {pushTag(2), push(0xFFFFFFFE), op(I::AND)},
+         {pushTag(2), push(0xFFFFFFFE), op(I::AND)}},
+        {"windows do not slide back", {push(1), push(2), op(I::POP), op(I::POP)}, {push(1), op(I::POP)}},
+        {"nothing to do", {push(1), op(I::DUP2), op(I::ADD)}, {push(1), op(I::DUP2), op(I::ADD)}},
+    };
+    for (auto const& c : cases)
+    {
+        AssemblyItems items = c.before;
+        bool const accepted = PeepholeOptimiser(items).optimise();
+        EXPECT_EQ(items, c.after) << c.name;
+        EXPECT_EQ(accepted, c.before != c.after) << c.name;
+    }
+}
+
+TEST(PeepholeOptimiser, replacementsCarryLocations)
+{
+    SourceLocation const first(1, 2, std::make_shared<std::string const>("a"));
+    SourceLocation const second(3, 4, std::make_shared<std::string const>("a"));
+
+    AssemblyItems items{AssemblyItem(I::ADD, first), AssemblyItem(I::POP, second)};
+    ASSERT_TRUE(PeepholeOptimiser(items).optimise());
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].location(), first);
+    EXPECT_EQ(items[1].location(), first);
+
+    items = {AssemblyItem(u256(0x1234), first), AssemblyItem(u256(0x1234), second)};
+    ASSERT_TRUE(PeepholeOptimiser(items).optimise());
+    EXPECT_EQ(items[1].location(), second);
+
+    items = {AssemblyItem(I::SWAP1, first), AssemblyItem(I::LT, second)};
+    ASSERT_TRUE(PeepholeOptimiser(items).optimise());
+    EXPECT_TRUE(items[0].location().isEmpty());
+
+    AssemblyItem jumpi(I::JUMPI, second);
+    items = {pushTag(7), jumpi, tag(7)};
+    ASSERT_TRUE(PeepholeOptimiser(items).optimise());
+    EXPECT_EQ(items[0].location(), second);
+}
+
+TEST(PeepholeOptimiser, repeatedPassesReachTheFixpoint)
+{
+    AssemblyItems items{push(1), push(2), push(3), op(I::POP), op(I::POP), op(I::POP)};
+    PeepholeOptimiser optimiser(items);
+    unsigned passes = 0;
+    while (optimiser.optimise())
+        ++passes;
+    EXPECT_EQ(passes, 3u);
+    EXPECT_TRUE(items.empty());
+    EXPECT_EQ(numberOfPops({op(I::POP), push(1), op(I::POP)}), 2u);
+}
