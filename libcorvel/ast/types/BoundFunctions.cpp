@@ -1,0 +1,46 @@
+// Library functions that using-for directives attach to a type.
+
+#include <libcorvel/ast/types/Type.h>
+
+#include <libcorvel/ast/AST.h>
+#include <libcorvel/ast/types/FunctionType.h>
+#include <libcorvel/ast/types/ReferenceType.h>
+
+#include <unordered_set>
+
+namespace dev::corvel
+{
+
+MemberList::MemberMap Type::boundFunctions(Type const& _type, ContractDefinition const& _scope)
+{
+    // A directive for a storage type applies to the same type in any location.
+    TypePointer const normalised = ReferenceType::copyForLocationIfReference(DataLocation::Storage, _type.shared_from_this());
+    std::unordered_set<FunctionDefinition const*> seen;
+    MemberList::MemberMap members;
+    for (ContractDefinition const* contract : _scope.annotation().linearizedBaseContracts)
+        for (UsingForDirective const* directive : contract->usingForDirectives())
+        {
+            if (TypeName const* typeName = directive->typeName())
+            {
+                TypePointer const& target = typeName->annotation().type;
+                if (!target || *normalised != *ReferenceType::copyForLocationIfReference(DataLocation::Storage, target))
+                    continue;
+            }
+            // A directive that names no library is reported by the type checker when it reaches it.
+            auto const* library =
+                dynamic_cast<ContractDefinition const*>(directive->libraryName().annotation().referencedDeclaration);
+            if (!library || !library->isLibrary())
+                continue;
+            for (FunctionDefinition const* function : library->definedFunctions())
+            {
+                if (!function->isVisibleAsLibraryMember() || !seen.insert(function).second)
+                    continue;
+                auto const bound = FunctionType(*function, false).asMemberFunction(true, true);
+                if (bound && _type.isImplicitlyConvertibleTo(*bound->selfType()))
+                    members.emplace_back(function->name(), bound, function);
+            }
+        }
+    return members;
+}
+
+} // namespace dev::corvel
