@@ -71,7 +71,7 @@ public:
     }
     void operator()(Assignment const& _assignment)
     {
-        internalAssert(!_assignment.variableNames.empty(), "");
+        internalAssert(!_assignment.variableNames.empty() && _assignment.value, "");
         writeList(_assignment.variableNames, [&](Identifier const& _name) { m_text += _name.name; });
         m_text += " := ";
         std::visit(*this, *_assignment.value);
@@ -108,6 +108,7 @@ public:
     }
     void operator()(If const& _if)
     {
+        internalAssert(_if.condition, "");
         m_text += "if ";
         std::visit(*this, *_if.condition);
         newLine();
@@ -115,6 +116,7 @@ public:
     }
     void operator()(Switch const& _switch)
     {
+        internalAssert(_switch.expression, "");
         m_text += "switch ";
         std::visit(*this, *_switch.expression);
         for (Case const& _case : _switch.cases)
@@ -133,6 +135,7 @@ public:
     }
     void operator()(ForLoop const& _forLoop)
     {
+        internalAssert(_forLoop.condition, "");
         m_text += "for ";
         (*this)(_forLoop.pre);
         newLine();
