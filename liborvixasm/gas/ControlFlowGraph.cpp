@@ -5,6 +5,7 @@
 
 #include <libcore/Assertions.h>
 
+#include <deque>
 #include <set>
 
 using namespace dev;
@@ -140,6 +141,21 @@ void ControlFlowGraph::setPrevLinks()
             next.predecessor = id;
         }
 
+    // The fall-through links form chains. Knowing the tail of each chain's head makes the loop test of a fold constant
+    // work instead of a walk along the chain.
+    std::map<BlockId, BlockId> tailOfHead;
+    std::map<BlockId, BlockId> headOfTail;
+    for (auto const& [id, block] : m_blocks)
+        if (!block.predecessor)
+        {
+            BlockId tail = id;
+            for (auto it = m_blocks.find(tail); it != m_blocks.end() && it->second.successor;
+                 it = m_blocks.find(it->second.successor))
+                tail = it->second.successor;
+            tailOfHead[id] = tail;
+            headOfTail[tail] = id;
+        }
+
     // Fold a jump into a fall-through where its target has no other way in.
     for (auto& [id, block] : m_blocks)
     {
@@ -152,11 +168,16 @@ void ControlFlowGraph::setPrevLinks()
         auto const next = m_blocks.find(nextId);
         if (next == m_blocks.end() || next->second.predecessor)
             continue;
-        bool hasLoop = false;
-        for (BlockId walker = nextId; walker && m_blocks.count(walker) && !hasLoop; walker = m_blocks.at(walker).successor)
-            hasLoop = walker == id;
-        if (hasLoop)
+        // The target heads a chain and this block, which has no successor, ends one: the jump closes a loop exactly
+        // when both are the same chain.
+        BlockId const tail = tailOfHead.at(nextId);
+        if (tail == id)
             continue;
+        BlockId const head = headOfTail.at(id);
+        tailOfHead[head] = tail;
+        headOfTail[tail] = head;
+        tailOfHead.erase(nextId);
+        headOfTail.erase(id);
 
         next->second.predecessor = id;
         block.successor = nextId;
@@ -168,18 +189,78 @@ void ControlFlowGraph::setPrevLinks()
     }
 }
 
+namespace
+{
+
+/// The blocks on the ways to blocks, as a tree: a way is a node and the nodes above it, so extending a way is constant
+/// work where copying a set at every block made long paths quadratic. Asking if a way passed a block looks at the
+/// nodes made for that block, each one an ancestor test by jump pointers.
+class SeenBlocks
+{
+public:
+    struct Node
+    {
+        BlockId block;
+        size_t depth;
+        /// The ancestors 1, 2, 4, ... levels up.
+        std::vector<Node const*> jumps;
+    };
+
+    /// The way @a _way extended by @a _block.
+    Node const* extend(Node const* _way, BlockId _block)
+    {
+        Node& node = m_nodes.emplace_back(Node{_block, _way ? _way->depth + 1 : 0, {}});
+        for (Node const* ancestor = _way; ancestor;)
+        {
+            node.jumps.push_back(ancestor);
+            size_t const level = node.jumps.size() - 1;
+            ancestor = level < ancestor->jumps.size() ? ancestor->jumps[level] : nullptr;
+        }
+        m_nodesOfBlock[_block].push_back(&node);
+        return &node;
+    }
+
+    bool contains(Node const* _way, BlockId _block) const
+    {
+        auto const nodes = m_nodesOfBlock.find(_block);
+        if (!_way || nodes == m_nodesOfBlock.end())
+            return false;
+        for (Node const* node : nodes->second)
+            if (isAncestorOrSelf(node, _way))
+                return true;
+        return false;
+    }
+
+private:
+    static bool isAncestorOrSelf(Node const* _ancestor, Node const* _node)
+    {
+        if (_node->depth < _ancestor->depth)
+            return false;
+        for (size_t up = _node->depth - _ancestor->depth, level = 0; up > 0; up >>= 1, ++level)
+            if (up & 1)
+                _node = _node->jumps[level];
+        return _node == _ancestor;
+    }
+
+    std::deque<Node> m_nodes;
+    std::map<BlockId, std::vector<Node const*>> m_nodesOfBlock;
+};
+
+} // namespace
+
 void ControlFlowGraph::gatherKnowledge()
 {
     struct WorkQueueItem
     {
         BlockId blockId;
         std::shared_ptr<KnownState> state;
-        std::set<BlockId> blocksSeen;
+        SeenBlocks::Node const* blocksSeen;
     };
 
+    SeenBlocks seenBlocks;
     auto const emptyState = std::make_shared<KnownState>();
     bool unknownJumpEncountered = false;
-    std::vector<WorkQueueItem> workQueue{{BlockId::initial(), emptyState->copy(), {}}};
+    std::vector<WorkQueueItem> workQueue{{BlockId::initial(), emptyState->copy(), nullptr}};
     while (!workQueue.empty())
     {
         WorkQueueItem item = std::move(workQueue.back());
@@ -194,7 +275,7 @@ void ControlFlowGraph::gatherKnowledge()
         {
             if (!m_joinKnowledge)
                 state.reset();
-            state.reduceToCommonKnowledge(*block.entryState, !item.blocksSeen.count(item.blockId));
+            state.reduceToCommonKnowledge(*block.entryState, !seenBlocks.contains(item.blocksSeen, item.blockId));
             if (state == *block.entryState)
                 continue;
         }
@@ -204,8 +285,7 @@ void ControlFlowGraph::gatherKnowledge()
         for (; pc < block.end && !SemanticInformation::altersControlFlow(m_items.at(pc)); ++pc)
             state.feedItem(m_items.at(pc));
 
-        std::set<BlockId> blocksSeen = item.blocksSeen;
-        blocksSeen.insert(item.blockId);
+        SeenBlocks::Node const* blocksSeen = seenBlocks.extend(item.blocksSeen, item.blockId);
         if (block.endKind == BasicBlock::EndKind::Jump || block.endKind == BasicBlock::EndKind::ConditionalJump)
         {
             assertOrThrow(block.begin <= pc && pc + 1 == block.end, OptimizerException, "");
@@ -219,7 +299,7 @@ void ControlFlowGraph::gatherKnowledge()
                     unknownJumpEncountered = true;
                     for (auto const& [id, candidate] : m_blocks)
                         if (candidate.begin < candidate.end && m_items.at(candidate.begin).type() == Tag)
-                            workQueue.push_back({id, emptyState->copy(), {}});
+                            workQueue.push_back({id, emptyState->copy(), nullptr});
                 }
             }
             else
@@ -232,7 +312,7 @@ void ControlFlowGraph::gatherKnowledge()
 
         block.exitState = item.state;
         if (block.endKind == BasicBlock::EndKind::FallThrough || block.endKind == BasicBlock::EndKind::ConditionalJump)
-            workQueue.push_back({block.successor, item.state->copy(), std::move(blocksSeen)});
+            workQueue.push_back({block.successor, item.state->copy(), blocksSeen});
     }
 
     for (auto it = m_blocks.begin(); it != m_blocks.end();)

@@ -96,15 +96,24 @@ GasMeter::GasConsumption PathGasMeter::handleQueueItem()
 
         gas += meter.estimateMax(item, true);
 
-        for (u256 const& tag : jumpTags)
+        for (auto it = jumpTags.begin(); it != jumpTags.end(); ++it)
         {
             auto newPath = std::make_unique<GasPath>();
-            auto const position = m_tagPositions.find(tag);
+            auto const position = m_tagPositions.find(*it);
             newPath->index = position == m_tagPositions.end() ? m_items.size() : position->second;
             newPath->gas = gas;
             newPath->largestMemoryAccess = meter.largestMemoryAccess();
-            newPath->state = state->copy();
-            newPath->visitedTagIndices = path->visitedTagIndices;
+            // A path that stops here hands its state and its visited tags to the last of its successors.
+            if (branchStops && std::next(it) == jumpTags.end())
+            {
+                newPath->state = state;
+                newPath->visitedTagIndices = std::move(path->visitedTagIndices);
+            }
+            else
+            {
+                newPath->state = state->copy();
+                newPath->visitedTagIndices = path->visitedTagIndices;
+            }
             queue(std::move(newPath));
         }
         if (branchStops)

@@ -1,6 +1,7 @@
 #include <liborvixasm/optimiser/BlockDeduplicator.h>
 #include <liborvixasm/optimiser/CommonSubexpressionEliminator.h>
 #include <liborvixasm/optimiser/ConstantOptimiser.h>
+#include <liborvixasm/optimiser/ItemHash.h>
 #include <liborvixasm/optimiser/JumpdestRemover.h>
 #include <liborvixasm/optimiser/PeepholeOptimiser.h>
 
@@ -11,7 +12,7 @@
 #include <libcore/Assertions.h>
 
 #include <algorithm>
-#include <unordered_set>
+#include <unordered_map>
 
 using namespace dev;
 using namespace dev::corvel;
@@ -31,35 +32,27 @@ class RejectedChunks
 public:
     bool contains(AssemblyItems::const_iterator _begin, AssemblyItems::const_iterator _end, bool _usesMSize) const
     {
-        return m_chunks.count(Chunk{AssemblyItems(_begin, _end), _usesMSize});
+        auto const [from, to] = m_chunks.equal_range(hash(_begin, _end, _usesMSize));
+        for (auto it = from; it != to; ++it)
+            if (it->second.first == _usesMSize && std::equal(_begin, _end, it->second.second.begin(), it->second.second.end()))
+                return true;
+        return false;
     }
     void insert(AssemblyItems::const_iterator _begin, AssemblyItems::const_iterator _end, bool _usesMSize)
     {
-        m_chunks.insert(Chunk{AssemblyItems(_begin, _end), _usesMSize});
+        m_chunks.emplace(hash(_begin, _end, _usesMSize), std::make_pair(_usesMSize, AssemblyItems(_begin, _end)));
     }
 
 private:
-    struct Chunk
+    static size_t hash(AssemblyItems::const_iterator _begin, AssemblyItems::const_iterator _end, bool _usesMSize)
     {
-        AssemblyItems items;
-        bool usesMSize;
-        bool operator==(Chunk const& _other) const { return usesMSize == _other.usesMSize && items == _other.items; }
-    };
-    struct ChunkHash
-    {
-        size_t operator()(Chunk const& _chunk) const
-        {
-            size_t h = _chunk.usesMSize;
-            for (auto const& item : _chunk.items)
-            {
-                size_t const itemHash = item.type() == Operation ? size_t(item.instruction())
-                                                                 : static_cast<size_t>(item.data() & u256(0xFFFFFFFFFFFFFFFFULL));
-                h = (h * 1000003) ^ (size_t(item.type()) << 56) ^ itemHash;
-            }
-            return h;
-        }
-    };
-    std::unordered_set<Chunk, ChunkHash> m_chunks;
+        size_t h = _usesMSize;
+        for (auto it = _begin; it != _end; ++it)
+            h = h * 1000003 ^ hashItem(*it);
+        return h;
+    }
+
+    std::unordered_multimap<size_t, std::pair<bool, AssemblyItems>> m_chunks;
 };
 
 /// The end of the chunk that starts at @a _begin: past its breaking item, or after the longest run allowed.

@@ -1,4 +1,5 @@
 #include <liborvixasm/optimiser/BlockDeduplicator.h>
+#include <liborvixasm/optimiser/ItemHash.h>
 
 #include <liborvixasm/SemanticInformation.h>
 
@@ -18,15 +19,6 @@ AssemblyItem const& selfMarker()
 {
     static AssemblyItem const marker(PushTag, u256(0) - 4);
     return marker;
-}
-
-size_t hashItem(AssemblyItem const& _item)
-{
-    size_t h = size_t(_item.type()) * 0x9e3779b97f4a7c15ULL;
-    if (_item.type() == Operation)
-        return h ^ size_t(_item.instruction());
-    u256 const& data = _item.data();
-    return h ^ static_cast<size_t>(data & u256(0xFFFFFFFFFFFFFFFFULL)) ^ (static_cast<size_t>(data >> 192) << 1);
 }
 
 /// The items of the block that starts at the Tag @a _index, with its own tag push read as the self marker.

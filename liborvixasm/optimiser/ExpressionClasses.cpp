@@ -1,5 +1,6 @@
 #include <liborvixasm/optimiser/ExpressionClasses.h>
 
+#include <liborvixasm/optimiser/ItemHash.h>
 #include <liborvixasm/optimiser/SimplificationRules.h>
 
 #include <liborvixasm/Exceptions.h>
@@ -23,11 +24,6 @@ Rules& rules()
 {
     static Rules s_rules;
     return s_rules;
-}
-
-size_t hashData(u256 const& _data)
-{
-    return static_cast<size_t>(_data & u256(0xFFFFFFFFFFFFFFFFULL)) ^ (static_cast<size_t>(_data >> 192) * 31);
 }
 
 AssemblyItem const& pushZeroItem()
@@ -65,9 +61,7 @@ bool ExpressionClasses::Expression::operator==(Expression const& _other) const
 
 size_t ExpressionClasses::ExpressionHash::operator()(Expression const& _expression) const
 {
-    AssemblyItem const& item = *_expression.item;
-    size_t h = size_t(item.type()) * 0x9e3779b97f4a7c15ULL + _expression.sequenceNumber;
-    h = h * 1000003 ^ (item.type() == Operation ? size_t(item.instruction()) : hashData(item.data()));
+    size_t h = hashItem(*_expression.item) * 1000003 + _expression.sequenceNumber;
     for (Id argument : _expression.arguments)
         h = h * 1000003 ^ argument;
     return h;

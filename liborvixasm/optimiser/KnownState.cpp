@@ -174,8 +174,8 @@ KnownState::Id KnownState::stackElement(int _stackHeight, SourceLocation const& 
 
 std::set<u256> KnownState::tagsInExpression(Id _expressionId)
 {
-    auto const it = m_tagUnionsById.find(_expressionId);
-    if (it != m_tagUnionsById.end())
+    auto const it = m_tagUnions->byId.find(_expressionId);
+    if (it != m_tagUnions->byId.end())
         return it->second;
     AssemblyItem const* item = m_expressionClasses->representative(_expressionId).item;
     if (item && item->type() == PushTag)
@@ -186,7 +186,7 @@ std::set<u256> KnownState::tagsInExpression(Id _expressionId)
 void KnownState::clearTagUnions()
 {
     for (auto it = m_stackElements.begin(); it != m_stackElements.end();)
-        if (m_tagUnionsById.count(it->second))
+        if (m_tagUnions->byId.count(it->second))
             it = m_stackElements.erase(it);
         else
             ++it;
@@ -280,8 +280,8 @@ KnownState::Id KnownState::applyKeccak256(Id _start, Id _length, SourceLocation 
     }
     // The length is part of the key: the same words hashed over different lengths give different values.
     auto key = std::make_pair(_length, std::move(words));
-    auto const known = m_keccak256Results.find(key);
-    if (known != m_keccak256Results.end())
+    auto const known = m_keccak256Results->find(key);
+    if (known != m_keccak256Results->end())
         return known->second;
 
     bytes data;
@@ -302,18 +302,19 @@ KnownState::Id KnownState::applyKeccak256(Id _start, Id _length, SourceLocation 
     }
     else
         result = m_expressionClasses->find(keccak, {_start, _length}, true, m_sequenceNumber);
-    m_keccak256Results.emplace(std::move(key), result);
+    writable(m_keccak256Results).emplace(std::move(key), result);
     return result;
 }
 
 KnownState::Id KnownState::tagUnion(std::set<u256> _tags)
 {
-    auto const known = m_tagUnionsBySet.find(_tags);
-    if (known != m_tagUnionsBySet.end())
+    auto const known = m_tagUnions->bySet.find(_tags);
+    if (known != m_tagUnions->bySet.end())
         return known->second;
     Id const id = m_expressionClasses->newClass(SourceLocation());
-    m_tagUnionsById.emplace(id, _tags);
-    m_tagUnionsBySet.emplace(std::move(_tags), id);
+    TagUnions& tagUnions = writable(m_tagUnions);
+    tagUnions.byId.emplace(id, _tags);
+    tagUnions.bySet.emplace(std::move(_tags), id);
     return id;
 }
 

@@ -113,10 +113,25 @@ private:
     std::map<Id, Id> m_storageContent;
     std::map<Id, Id> m_memoryContent;
     /// Keyed by the class of the length and the classes of the words read.
-    std::map<std::pair<Id, std::vector<Id>>, Id> m_keccak256Results;
+    using Keccak256Results = std::map<std::pair<Id, std::vector<Id>>, Id>;
+    struct TagUnions
+    {
+        std::map<Id, std::set<u256>> byId;
+        std::map<std::set<u256>, Id> bySet;
+    };
+
+    /// The two only grow along a path and are shared by copies of the state until one of them adds to them.
+    template<class T>
+    static T& writable(std::shared_ptr<T>& _shared)
+    {
+        if (_shared.use_count() > 1)
+            _shared = std::make_shared<T>(*_shared);
+        return *_shared;
+    }
+
+    std::shared_ptr<Keccak256Results> m_keccak256Results = std::make_shared<Keccak256Results>();
     std::shared_ptr<ExpressionClasses> m_expressionClasses;
-    std::map<Id, std::set<u256>> m_tagUnionsById;
-    std::map<std::set<u256>, Id> m_tagUnionsBySet;
+    std::shared_ptr<TagUnions> m_tagUnions = std::make_shared<TagUnions>();
 };
 
 } // namespace dev::zol

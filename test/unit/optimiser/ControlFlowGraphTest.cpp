@@ -58,6 +58,13 @@ TEST(ControlFlowGraph, blocksInCodeOrder)
     AssemblyItems const folded{pushTag(7), op(I::JUMP), tag(7), op(I::STOP)};
     EXPECT_EQ(ranges(ControlFlowGraph(folded).optimisedBlocks()), (std::vector<Range>{{3, 4, Kind::Terminal}}));
 
+    // Jumps fold along a chain, but not the one that would close a loop: block 2 jumps back to block 1, which falls
+    // into it after its own jump is folded.
+    AssemblyItems const chain{pushTag(1),  op(I::JUMP), tag(1),  push(5),    pushTag(2),
+                              op(I::JUMP), tag(2),      push(6), pushTag(1), op(I::JUMP)};
+    EXPECT_EQ(ranges(ControlFlowGraph(chain).optimisedBlocks()),
+              (std::vector<Range>{{2, 4, Kind::FallThrough}, {7, 10, Kind::Jump}}));
+
     // Unreachable code is dropped.
     AssemblyItems const dead{op(I::STOP), push(1), op(I::STOP), tag(3), op(I::STOP)};
     EXPECT_EQ(ranges(ControlFlowGraph(dead).optimisedBlocks()), (std::vector<Range>{{0, 1, Kind::Terminal}}));
