@@ -4,20 +4,33 @@
 //     // ----
 //     // ParserError: (39-40): Expected primary expression.
 //
-// Each expectation is the kind, the source range as (start-end) and the message, in the order reported.
-// A diagnostic without a place leaves out the range. The source is everything above the separator line.
+// Each expectation is the kind, the source range as (start-end) and the message, in the order reported; each
+// further place of a diagnostic follows on its own line, indented by two blanks: "//   (12-20): Declared here:".
+// A diagnostic without a place leaves out the range. The source is everything above the separator line; it runs
+// through the whole front end (parsing and every analysis pass) under the name "input.cvl".
+//
+// Several sources, for imports, are given by header lines; the range then names its source, as (b.cvl:4-9):
+//
+//     ==== Source: a.cvl ====
+//     import "b.cvl";
+//     ==== Source: b.cvl ====
+//     contract B {}
+//
+// Offsets count from the start of each source's own text, below its header line. A source that holds no
+// "pragma corvel" is compiled with the line "pragma corvel >=0.0;" in front, so that the warning about a missing
+// version pragma does not fill every case; offsets are given without that line. Experimental pragmas such as
+// "v0.5.0" need nothing from the format: they are written in the source like any other line.
 
-#include <libcorvel/parsing/Parser.h>
+#include <libcorvel/interface/CompilerStack.h>
 
-#include <libsource/CharStream.h>
 #include <libsource/Error.h>
-#include <libsource/ErrorReporter.h>
-#include <libsource/Scanner.h>
 
 #include <boost/exception/diagnostic_information.hpp>
 
+#include <algorithm>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -29,6 +42,10 @@ namespace
 {
 
 std::string const c_separator = "// ----";
+std::string const c_sourceHeader = "==== Source: ";
+std::string const c_sourceHeaderEnd = " ====";
+std::string const c_defaultSourceName = "input.cvl";
+std::string const c_versionPragma = "pragma corvel >=0.0;\n";
 
 struct TestCase
 {
@@ -58,28 +75,69 @@ bool readTestCase(std::string const& _path, TestCase& _case)
     return true;
 }
 
-std::string describe(Error const& _error)
+/// The sources of a case by name: one "input.cvl", or those of the header lines.
+std::map<std::string, std::string> splitSources(std::string const& _text)
 {
-    std::string result = _error.typeName() + ": ";
-    if (auto const* location = boost::get_error_info<errinfo_sourceLocation>(_error))
-        result += "(" + std::to_string(location->start) + "-" + std::to_string(location->end) + "): ";
-    if (std::string const* comment = _error.comment())
-        result += *comment;
-    return result;
+    if (_text.rfind(c_sourceHeader, 0) != 0)
+        return {{c_defaultSourceName, _text}};
+    std::map<std::string, std::string> sources;
+    std::string* current = nullptr;
+    std::istringstream lines(_text);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind(c_sourceHeader, 0) == 0 && line.ends_with(c_sourceHeaderEnd))
+            current =
+                &sources[line.substr(c_sourceHeader.size(), line.size() - c_sourceHeader.size() - c_sourceHeaderEnd.size())];
+        else
+            *current += line + "\n";
+    return sources;
 }
 
-/// The diagnostics of the front end for one source.
-std::vector<std::string> diagnostics(std::string const& _source)
+/// What the driver put in front of each source.
+using Prefixes = std::map<std::string, int32_t>;
+
+std::string describe(SourceLocation const& _location, Prefixes const& _prefixes)
 {
-    ErrorList errors;
-    ErrorReporter reporter(errors);
-    ASTNode::resetID();
-    auto scanner = std::make_shared<Scanner>(CharStream(_source), "input.cvl");
-    Parser(reporter).parse(scanner);
+    std::string name = _location.sourceName ? *_location.sourceName : std::string();
+    int32_t const shift = _prefixes.count(name) ? _prefixes.at(name) : 0;
+    // Only the whole unit starts inside the added line; it starts at 0 without it too.
+    std::string range =
+        std::to_string(std::max(_location.start - shift, 0)) + "-" + std::to_string(std::max(_location.end - shift, 0));
+    if (_prefixes.size() > 1 && !name.empty())
+        range = name + ":" + range;
+    return "(" + range + ")";
+}
+
+std::vector<std::string> describe(Error const& _error, Prefixes const& _prefixes)
+{
+    std::string result = _error.typeName() + ": ";
+    if (auto const* location = boost::get_error_info<errinfo_sourceLocation>(_error); location && !location->isEmpty())
+        result += describe(*location, _prefixes) + ": ";
+    if (std::string const* comment = _error.comment())
+        result += *comment;
+    std::vector<std::string> lines{result};
+    if (auto const* secondary = boost::get_error_info<errinfo_secondarySourceLocation>(_error))
+        for (auto const& [message, location] : secondary->infos)
+            lines.push_back("  " + describe(location, _prefixes) + ": " + message);
+    return lines;
+}
+
+/// The diagnostics of the whole front end for the sources of one case.
+std::vector<std::string> diagnostics(std::string const& _text)
+{
+    CompilerStack compiler;
+    Prefixes prefixes;
+    for (auto const& [name, source] : splitSources(_text))
+    {
+        bool const addPragma = source.find("pragma corvel") == std::string::npos;
+        prefixes[name] = addPragma ? static_cast<int32_t>(c_versionPragma.size()) : 0;
+        compiler.addSource(name, addPragma ? c_versionPragma + source : source);
+    }
+    compiler.parseAndAnalyze();
 
     std::vector<std::string> result;
-    for (auto const& error : errors)
-        result.push_back(describe(*error));
+    for (auto const& error : compiler.errors())
+        for (std::string& line : describe(*error, prefixes))
+            result.push_back(std::move(line));
     return result;
 }
 

@@ -188,6 +188,10 @@ TEST(CycleDetector, DepthLimit)
     EXPECT_EQ(fits.answer(0), -1);
     EXPECT_FALSE(fits.depthExceeded);
 
+    Graph oneMore = chain(limit + 1);
+    EXPECT_EQ(oneMore.answer(0), 1);
+    EXPECT_TRUE(oneMore.depthExceeded);
+
     Graph tooLong = chain(30000);
     EXPECT_NE(tooLong.run(0), nullptr);
     EXPECT_TRUE(tooLong.depthExceeded);

@@ -10,6 +10,9 @@
 
 #include <cxxabi.h>
 
+#include <algorithm>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -332,4 +335,145 @@ TEST(ParserTree, sourceWithoutNodesCoversTheEndOfTheText)
     int const end = static_cast<int>(parsed->source.size());
     EXPECT_EQ(parsed->unit->location().start, end);
     EXPECT_EQ(parsed->unit->location().end, end);
+}
+
+namespace
+{
+
+/// The deepest nesting of nodes below and including the root, found by walking the tree as every later pass does.
+class HeightMeter : public ASTConstVisitor
+{
+public:
+    size_t measure(ASTNode const& _root)
+    {
+        _root.accept(*this);
+        return m_highest;
+    }
+
+private:
+    bool visitNode(ASTNode const&) override
+    {
+        m_highest = std::max(m_highest, ++m_depth);
+        return true;
+    }
+    void endVisitNode(ASTNode const&) override { --m_depth; }
+
+    size_t m_depth = 0;
+    size_t m_highest = 0;
+};
+
+/// Identifiers relative to the smallest one in the tree, with the kind of node that holds each.
+class IdentifierLister : public ASTConstVisitor
+{
+public:
+    std::map<int64_t, std::string> list(ASTNode const& _root)
+    {
+        _root.accept(*this);
+        std::map<int64_t, std::string> relative;
+        for (auto const& [id, kind] : m_kinds)
+            relative[id - m_kinds.begin()->first] = kind;
+        return relative;
+    }
+
+private:
+    bool visitNode(ASTNode const& _node) override
+    {
+        int status = 0;
+        std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(typeid(_node).name(), nullptr, nullptr, &status),
+                                                    std::free);
+        std::string const kind = name.get();
+        m_kinds[static_cast<int64_t>(_node.id())] = kind.substr(kind.rfind(':') + 1);
+        return true;
+    }
+
+    std::map<int64_t, std::string> m_kinds;
+};
+
+std::string repeated(std::string const& _text, size_t _times)
+{
+    std::string result;
+    for (size_t i = 0; i < _times; ++i)
+        result += _text;
+    return result;
+}
+
+} // namespace
+
+TEST(ParserTree, identifiersFollowCreationOrder)
+{
+    // Children before parents, parameters before return parameters before the body; the element type of
+    // `uint[2]` is read as an expression first, and that thrown-away node keeps its identifier (8).
+    auto parsed = parse("contract C { function (uint) external v; function f() public { uint[2] x; } }");
+    ASSERT_TRUE(parsed->unit);
+    EXPECT_TRUE(parsed->errors.empty());
+    std::map<int64_t, std::string> const expected{
+        {0, "ElementaryTypeName"},
+        {1, "VariableDeclaration"},
+        {2, "ParameterList"},
+        {3, "ParameterList"},
+        {4, "FunctionTypeName"},
+        {5, "VariableDeclaration"},
+        {6, "ParameterList"},
+        {7, "ParameterList"},
+        {9, "Literal"},
+        {10, "ElementaryTypeName"},
+        {11, "ArrayTypeName"},
+        {12, "VariableDeclaration"},
+        {13, "VariableDeclarationStatement"},
+        {14, "Block"},
+        {15, "FunctionDefinition"},
+        {16, "ContractDefinition"},
+        {17, "SourceUnit"},
+    };
+    EXPECT_EQ(IdentifierLister().list(*parsed->unit), expected);
+}
+
+TEST(ParserTree, chainsBuiltByLoopsAreLimitedByTheirHeight)
+{
+    // Each builds a chain of `n` links that no recursion guard sees; the last one nests a chain in parentheses
+    // at the start of another, so that the height, not the length of either chain, reaches the limit.
+    std::vector<std::function<std::string(size_t)>> const statements{
+        [](size_t n) { return "x = a" + repeated("+a", n); },
+        [](size_t n) { return "x = a" + repeated(".b", n); },
+        [](size_t n) { return "x = f" + repeated("()", n); },
+        [](size_t n) { return "x = a" + repeated("[0]", n); },
+        [](size_t n) { return "x = new uint" + repeated("[]", n); },
+        [](size_t n) { return "a" + repeated(".b", n) + " = 1"; },
+        [](size_t n) { return "a" + repeated("[0]", n) + " = 1"; },
+        [](size_t n) { return "uint" + repeated("[]", n) + " x"; },
+        [](size_t n) { return "x = (a" + repeated("+a", n / 2) + ")" + repeated("+a", n / 2); },
+    };
+    for (auto const& statement : statements)
+    {
+        std::string const tall = "contract C { function f() public { " + statement(2480) + "; } }";
+        SCOPED_TRACE(tall.substr(0, 60));
+        {
+            auto parsed = parse(tall);
+            ASSERT_TRUE(parsed->unit);
+            EXPECT_TRUE(parsed->errors.empty());
+            size_t const height = HeightMeter().measure(*parsed->unit);
+            EXPECT_GE(height, 2480u);
+            EXPECT_LT(height, ParserBase::c_maxRecursionDepth);
+        }
+
+        auto parsed = parse("contract C { function f() public { " + statement(3000) + "; } }");
+        EXPECT_FALSE(parsed->unit);
+        ASSERT_EQ(parsed->errors.size(), 1u);
+        EXPECT_EQ(*parsed->errors[0]->comment(), "Maximum recursion depth reached during parsing.");
+        EXPECT_TRUE(boost::get_error_info<errinfo_sourceLocation>(*parsed->errors[0]));
+    }
+}
+
+TEST(ParserTree, deepNestingEndsInALocatedDiagnostic)
+{
+    for (std::string const& body :
+         {"x = " + repeated("(", 100000) + "a" + repeated(")", 100000) + ";", repeated("{", 100000) + repeated("}", 100000),
+          "x = " + repeated("-", 100000) + "a;", "x = " + repeated("a = ", 100000) + "a;", repeated("if (a) ", 100000) + "x;"})
+    {
+        auto parsed = parse("contract C { function f() public { " + body + " } }");
+        EXPECT_FALSE(parsed->unit) << body.substr(0, 20);
+        ASSERT_EQ(parsed->errors.size(), 1u) << body.substr(0, 20);
+        EXPECT_EQ(*parsed->errors[0]->comment(), "Maximum recursion depth reached during parsing.");
+        EXPECT_TRUE(boost::get_error_info<errinfo_sourceLocation>(*parsed->errors[0]));
+    }
 }

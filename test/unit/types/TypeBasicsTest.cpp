@@ -38,9 +38,10 @@ TEST(TypeBasics, elementaryTypeNames)
         SCOPED_TRACE(c.text);
         EXPECT_EQ(nameOf(Type::fromElementaryTypeName(c.text)), c.name);
     }
-    auto const& string = dynamic_cast<ArrayType const&>(*Type::fromElementaryTypeName("string memory"));
-    EXPECT_TRUE(string.isPointer());
-    EXPECT_TRUE(string.isString());
+    auto string = std::dynamic_pointer_cast<ArrayType const>(Type::fromElementaryTypeName("string memory"));
+    ASSERT_TRUE(string);
+    EXPECT_TRUE(string->isPointer());
+    EXPECT_TRUE(string->isString());
     EXPECT_EQ(Type::fromElementaryTypeName("uint8"), Type::fromElementaryTypeName("uint8"));
 }
 

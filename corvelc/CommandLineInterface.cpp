@@ -1,0 +1,622 @@
+#include <corvelc/CommandLineInterface.h>
+
+#include <License.h>
+
+#include <libcorvel/interface/Version.h>
+
+#include <libsource/Error.h>
+#include <libsource/Scanner.h>
+#include <libsource/SourceReferenceFormatter.h>
+
+#include <libcore/CommonIO.h>
+#include <libcore/Exceptions.h>
+
+#include <boost/algorithm/string/join.hpp>
+#include <boost/exception/diagnostic_information.hpp>
+#include <boost/filesystem/operations.hpp>
+
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <iostream>
+#include <limits>
+#include <set>
+
+using namespace std;
+using namespace dev;
+using namespace dev::corvel;
+
+namespace po = boost::program_options;
+
+namespace
+{
+
+string const g_strAbi = "abi";
+string const g_strAllowPaths = "allow-paths";
+string const g_strAsm = "asm";
+string const g_strAsmJson = "asm-json";
+string const g_strAssemble = "assemble";
+string const g_strAst = "ast";
+string const g_strAstJson = "ast-json";
+string const g_strAstCompactJson = "ast-compact-json";
+string const g_strBinary = "bin";
+string const g_strBinaryRuntime = "bin-runtime";
+string const g_strCloneBinary = "clone-bin";
+string const g_strCombinedJson = "combined-json";
+string const g_strCompactJSON = "compact-format";
+string const g_strContracts = "contracts";
+string const g_strFormal = "formal";
+string const g_strGas = "gas";
+string const g_strHelp = "help";
+string const g_strIgnoreMissingFiles = "ignore-missing";
+string const g_strInputFile = "input-file";
+string const g_strInterface = "interface";
+string const g_strLibraries = "libraries";
+string const g_strLicense = "license";
+string const g_strLink = "link";
+string const g_strLumadocDev = "devdoc";
+string const g_strLumadocUser = "userdoc";
+string const g_strMachine = "machine";
+string const g_strMetadata = "metadata";
+string const g_strMetadataLiteral = "metadata-literal";
+string const g_strOpcodes = "opcodes";
+string const g_strOptimize = "optimize";
+string const g_strOptimizeRuns = "optimize-runs";
+string const g_strOrvix = "orvix";
+string const g_strOrvix15 = "orvix15";
+string const g_strOrvixVersion = "orvix-version";
+string const g_strOutputDir = "output-dir";
+string const g_strOverwrite = "overwrite";
+string const g_strPlix = "plix";
+string const g_strPrettyJson = "pretty-json";
+string const g_strSignatureHashes = "hashes";
+string const g_strSourceList = "sourceList";
+string const g_strSources = "sources";
+string const g_strSrcMap = "srcmap";
+string const g_strSrcMapRuntime = "srcmap-runtime";
+string const g_strStandardJSON = "standard-json";
+string const g_strStrictAssembly = "strict-assembly";
+string const g_strVersion = "version";
+string const g_strkWasm = "kwasm";
+string const g_stdinFileNameStr = "<stdin>";
+
+string const g_argAbi = g_strAbi;
+string const g_argAllowPaths = g_strAllowPaths;
+string const g_argAsm = g_strAsm;
+string const g_argAsmJson = g_strAsmJson;
+string const g_argAssemble = g_strAssemble;
+string const g_argAst = g_strAst;
+string const g_argAstJson = g_strAstJson;
+string const g_argAstCompactJson = g_strAstCompactJson;
+string const g_argBinary = g_strBinary;
+string const g_argBinaryRuntime = g_strBinaryRuntime;
+string const g_argCloneBinary = g_strCloneBinary;
+string const g_argCombinedJson = g_strCombinedJson;
+string const g_argFormal = g_strFormal;
+string const g_argGas = g_strGas;
+string const g_argHelp = g_strHelp;
+string const g_argIgnoreMissingFiles = g_strIgnoreMissingFiles;
+string const g_argInputFile = g_strInputFile;
+string const g_argLibraries = g_strLibraries;
+string const g_argLink = g_strLink;
+string const g_argLumadocDev = g_strLumadocDev;
+string const g_argLumadocUser = g_strLumadocUser;
+string const g_argMachine = g_strMachine;
+string const g_argMetadata = g_strMetadata;
+string const g_argMetadataLiteral = g_strMetadataLiteral;
+string const g_argOpcodes = g_strOpcodes;
+string const g_argOptimize = g_strOptimize;
+string const g_argOptimizeRuns = g_strOptimizeRuns;
+string const g_argOutputDir = g_strOutputDir;
+string const g_argPlix = g_strPlix;
+string const g_argPrettyJson = g_strPrettyJson;
+string const g_argSignatureHashes = g_strSignatureHashes;
+string const g_argStandardJSON = g_strStandardJSON;
+string const g_argStrictAssembly = g_strStrictAssembly;
+string const g_argVersion = g_strVersion;
+string const g_stdinFileName = g_stdinFileNameStr;
+
+set<string> const g_combinedJsonArgs{g_strAbi,
+                                     g_strAsm,
+                                     g_strAst,
+                                     g_strBinary,
+                                     g_strBinaryRuntime,
+                                     g_strCloneBinary,
+                                     g_strCompactJSON,
+                                     g_strInterface,
+                                     g_strMetadata,
+                                     g_strLumadocUser,
+                                     g_strLumadocDev,
+                                     g_strOpcodes,
+                                     g_strSignatureHashes,
+                                     g_strSrcMap,
+                                     g_strSrcMapRuntime};
+set<string> const g_machineArgs{g_strOrvix, g_strOrvix15, g_strkWasm};
+
+/// The flags of the "Output Components" group, in the order of the help text.
+struct Component
+{
+    string const& name;
+    char const* help;
+};
+array const c_outputComponents{
+    Component{g_argAst, "AST of all source files."},
+    Component{g_argAstJson, "AST of all source files in JSON format."},
+    Component{g_argAstCompactJson, "AST of all source files in a compact JSON format."},
+    Component{g_argAsm, "Orvix assembly of the contracts."},
+    Component{g_argAsmJson, "Orvix assembly of the contracts in JSON format."},
+    Component{g_argOpcodes, "Opcodes of the contracts."},
+    Component{g_argBinary, "Binary of the contracts in hex."},
+    Component{g_argBinaryRuntime, "Binary of the runtime part of the contracts in hex."},
+    Component{g_argCloneBinary, "Binary of the clone contracts in hex."},
+    Component{g_argAbi, "ABI specification of the contracts."},
+    Component{g_argSignatureHashes, "Function signature hashes of the contracts."},
+    Component{g_argLumadocUser, "Lumadoc user documentation of all contracts."},
+    Component{g_argLumadocDev, "Lumadoc developer documentation of all contracts."},
+    Component{g_argMetadata, "Combined Metadata JSON whose Hivel hash is stored on-chain."},
+    Component{g_argFormal, "Translated source suitable for formal analysis. (Deprecated)"},
+};
+
+/// Modes and outputs whose machinery (standard JSON, assembler, linker, libraries, the per-contract and per-source
+/// outputs) is not part of this program yet: naming one is refused, never silently ignored.
+array const c_unavailableOptions{&g_argStandardJSON, &g_argLibraries, &g_argAssemble,     &g_argStrictAssembly,
+                                 &g_argPlix,         &g_argLink,      &g_argCombinedJson, &g_argGas};
+
+string const c_caption = "corvelc, the Corvel commandline compiler.\n"
+                         "\n"
+                         "\n"
+                         "\n"
+                         "for details.\n"
+                         "\n"
+                         "Usage: corvelc [options] [input_file...]\n"
+                         "Compiles the given Corvel input files (or the standard input if none given or\n"
+                         "\"-\" is used as a file name) and outputs the components specified in the options\n"
+                         "at standard output or in files in the output directory, if specified.\n"
+                         "Imports are automatically read from the filesystem, but it is also possible to\n"
+                         "remap paths using the context:prefix=path syntax.\n"
+                         "Example:\n"
+                         "    corvelc --bin -o /tmp/corvelcoutput weldkit=/usr/local/lib/weldkit contract.cvl\n"
+                         "\n"
+                         "Allowed options";
+
+char const* const c_otherLicenses = "Most of the code is licensed under GPLv3 (see below), the license for individual\n"
+                                    "parts are as follows:\n"
+                                    "\n"
+                                    "Boost (program_options, filesystem, multiprecision and other header libraries):\n"
+                                    "    Distributed under the Boost Software License, Version 1.0.\n"
+                                    "    See https://www.boost.org/LICENSE_1_0.txt\n"
+                                    "\n"
+                                    "JsonCpp:\n"
+                                    "    Copyright (c) 2007-2010 Baptiste Lepilleur and The JsonCpp Authors.\n"
+                                    "    Distributed under the MIT License.\n";
+
+/// The pieces of a comma-separated list; empty pieces count.
+vector<string> splitAtCommas(string const& _list)
+{
+    vector<string> pieces;
+    for (size_t start = 0;;)
+    {
+        size_t const comma = _list.find(',', start);
+        pieces.push_back(_list.substr(start, comma == string::npos ? string::npos : comma - start));
+        if (comma == string::npos)
+            return pieces;
+        start = comma + 1;
+    }
+}
+
+/// The path without final separators and final "." elements: "dir/", "dir/." and "dir" name one directory.
+string withoutFinalDot(string _path)
+{
+    while (_path.size() > 1 && (_path.back() == '/' || _path.ends_with("/.")))
+        _path.resize(_path.size() - (_path.back() == '/' ? 1 : 2));
+    return _path.empty() ? "/" : _path;
+}
+
+/// The text with its last element removed, by text: "a/b/c" gives "a/b", "/x" the root, "x" nothing, and a text
+/// that ends in a separator loses only that separator.
+string parentOf(string const& _text)
+{
+    if (!_text.empty() && _text.back() == '/')
+        return _text.substr(0, _text.size() - 1);
+    size_t const separator = _text.rfind('/');
+    if (separator == string::npos)
+        return string();
+    return separator == 0 ? "/" : _text.substr(0, separator);
+}
+
+/// True when the elements of `_directory` are the first elements of `_path`.
+bool isWithin(boost::filesystem::path const& _directory, boost::filesystem::path const& _path)
+{
+    auto element = _path.begin();
+    for (auto const& directoryElement : _directory)
+    {
+        if (element == _path.end() || *element != directoryElement)
+            return false;
+        ++element;
+    }
+    return true;
+}
+
+} // namespace
+
+namespace dev::corvel
+{
+
+/// The number of optimiser runs. Its own type so that a negative argument is refused instead of wrapping around.
+struct OptimiserRuns
+{
+    unsigned value;
+};
+
+void validate(boost::any& _value, vector<string> const& _tokens, OptimiserRuns*, int)
+{
+    po::validators::check_first_occurrence(_value);
+    string const& token = po::validators::get_single_string(_tokens);
+    if (token.empty() || token.find_first_not_of("0123456789") != string::npos)
+        throw po::invalid_option_value(token);
+    try
+    {
+        unsigned long long const runs = stoull(token);
+        if (runs > numeric_limits<unsigned>::max())
+            throw po::invalid_option_value(token);
+        _value = OptimiserRuns{static_cast<unsigned>(runs)};
+    }
+    catch (out_of_range const&)
+    {
+        throw po::invalid_option_value(token);
+    }
+}
+
+namespace
+{
+
+/// Ends the run: a write error on standard output turns success into failure.
+[[noreturn]] void exitAfterOutput()
+{
+    cout.flush();
+    if (!cout)
+    {
+        cerr << "Could not write to standard output." << endl;
+        exit(1);
+    }
+    exit(0);
+}
+
+} // namespace
+
+void version()
+{
+    cout << "corvelc, the corvel compiler commandline interface\nVersion: " << VersionString << "\n";
+    exitAfterOutput();
+}
+
+void license()
+{
+    cout << c_otherLicenses << "\n" << licenseText << "\n";
+    exitAfterOutput();
+}
+
+bool CommandLineInterface::parseArguments(int _argc, char** _argv)
+{
+    po::options_description desc(c_caption, 80, 80 - 23);
+    // clang-format off
+    desc.add_options()
+        (g_argHelp.c_str(), "Show help message and exit.")
+        (g_argVersion.c_str(), "Show version and exit.")
+        (g_strLicense.c_str(), "Show licensing information and exit.")
+        (g_strOrvixVersion.c_str(), po::value<string>()->value_name("version"),
+            "Select desired Orvix version. Either marnwick, pelvaRidge, lornaFell, quevarium (default) or draventhal.")
+        (g_argOptimize.c_str(), "Enable bytecode optimizer.")
+        (g_argOptimizeRuns.c_str(), po::value<OptimiserRuns>()->value_name("n")->default_value(OptimiserRuns{200}, "200"),
+            "Set for how many contract runs to optimize."
+            "Lower values will optimize more for initial deployment cost, higher values will optimize more for high-frequency usage.")
+        (g_argPrettyJson.c_str(), "Output JSON in pretty format. Currently it only works with the combined JSON output.")
+        (g_argLibraries.c_str(), po::value<vector<string>>()->value_name("libs"),
+            "Direct string or file containing library addresses. Syntax: <libraryName>: <address> [, or whitespace] ...\n"
+            "Identity is interpreted as a hex string optionally prefixed by 0x.")
+        ((g_argOutputDir + ",o").c_str(), po::value<string>()->value_name("path"),
+            "If given, creates one file per component and contract/file at the specified directory.")
+        (g_strOverwrite.c_str(), "Overwrite existing files (used together with -o).")
+        (g_argCombinedJson.c_str(), po::value<string>()->value_name(boost::join(g_combinedJsonArgs, ",")),
+            "Output a single json document containing the specified information.")
+        (g_argGas.c_str(), "Print an estimate of the maximal gas usage for each function.")
+        (g_argStandardJSON.c_str(),
+            "Switch to Standard JSON input / output mode, ignoring all options. "
+            "It reads from standard input and provides the result on the standard output.")
+        (g_argAssemble.c_str(),
+            "Switch to assembly mode, ignoring all options except --machine and assumes input is assembly.")
+        (g_argPlix.c_str(), "Switch to PLIX mode, ignoring all options except --machine and assumes input is PLIX.")
+        (g_argStrictAssembly.c_str(),
+            "Switch to strict assembly mode, ignoring all options except --machine and assumes input is strict assembly.")
+        (g_argMachine.c_str(), po::value<string>()->value_name(g_strOrvix + "," + g_strOrvix15 + "," + g_strkWasm),
+            "Target machine in assembly or PLIX mode.")
+        (g_argLink.c_str(),
+            "Switch to linker mode, ignoring all options apart from --libraries and modify binaries in place.")
+        (g_argMetadataLiteral.c_str(), "Store referenced sources are literal data in the metadata output.")
+        (g_argAllowPaths.c_str(), po::value<string>()->value_name("path(s)"),
+            "Allow a given path for imports. A list of paths can be supplied by separating them with a comma.")
+        (g_argIgnoreMissingFiles.c_str(), "Ignore missing files.");
+    // clang-format on
+    po::options_description outputComponents("Output Components", 80, 80 / 2);
+    for (Component const& component : c_outputComponents)
+        outputComponents.add_options()(component.name.c_str(), component.help);
+    desc.add(outputComponents);
+
+    po::options_description allOptions = desc;
+    allOptions.add_options()(g_argInputFile.c_str(), po::value<vector<string>>(), "input file");
+    po::positional_options_description filesPositions;
+    filesPositions.add(g_argInputFile.c_str(), -1);
+
+    try
+    {
+        po::command_line_parser parser(_argc, _argv);
+        parser.style(po::command_line_style::default_style & ~po::command_line_style::allow_guessing);
+        parser.options(allOptions).positional(filesPositions);
+        po::store(parser.run(), m_options);
+    }
+    catch (po::error const& _exception)
+    {
+        cerr << _exception.what() << endl;
+        return false;
+    }
+
+    if (m_options.count(g_argHelp) || (_argc == 1 && isatty(fileno(stdin))))
+    {
+        cout << desc;
+        return false;
+    }
+    if (m_options.count(g_argVersion))
+        version();
+    if (m_options.count(g_strLicense))
+        license();
+
+    if (m_options.count(g_argCombinedJson))
+        for (string const& item : splitAtCommas(m_options[g_argCombinedJson].as<string>()))
+            if (!g_combinedJsonArgs.count(item))
+            {
+                cerr << "Invalid option to --" << g_argCombinedJson << ": " << item << endl;
+                return false;
+            }
+
+    try
+    {
+        po::notify(m_options);
+    }
+    catch (po::error const& _exception)
+    {
+        cerr << _exception.what() << endl;
+        return false;
+    }
+    return true;
+}
+
+bool CommandLineInterface::processInput()
+{
+    if (m_options.count(g_argAllowPaths))
+        for (string const& piece : splitAtCommas(m_options[g_argAllowPaths].as<string>()))
+        {
+            // An empty piece allows nothing; the current directory is allowed by its canonical name, so that no
+            // entry ever matches every path.
+            if (piece.empty())
+                continue;
+            string const directory = withoutFinalDot(piece);
+            if (directory == ".")
+                allowCanonical(".");
+            else
+                m_allowedPaths.emplace_back(directory);
+        }
+
+    for (string const* option : c_unavailableOptions)
+        if (m_options.count(*option))
+        {
+            cerr << "Option --" << *option << " is not available in this build." << endl;
+            return false;
+        }
+    for (Component const& component : c_outputComponents)
+        if (m_options.count(component.name))
+        {
+            cerr << "Option --" << component.name << " is not available in this build." << endl;
+            return false;
+        }
+
+    if (!readInputFilesAndConfigureRemappings())
+        return false;
+
+    if (m_options.count(g_strOrvixVersion))
+    {
+        string const name = m_options[g_strOrvixVersion].as<string>();
+        optional<OrvixVersion> revision = OrvixVersion::fromString(name);
+        if (!revision)
+        {
+            cerr << "Invalid option for --" << g_strOrvixVersion << ": " << name << endl;
+            return false;
+        }
+        m_orvixVersion = *revision;
+    }
+
+    m_compiler = make_unique<CompilerStack>([this](string const& _path) { return readFile(_path); });
+    try
+    {
+        if (m_options.count(g_argMetadataLiteral))
+            m_compiler->useMetadataLiteralSources(true);
+        if (m_options.count(g_argInputFile))
+            m_compiler->setRemappings(m_options[g_argInputFile].as<vector<string>>());
+        for (auto const& [name, text] : m_sources)
+            m_compiler->addSource(name, text);
+        // Adding a source resets these, so they follow the last one.
+        m_compiler->setOrvixVersion(m_orvixVersion);
+        m_compiler->setOptimiserSettings(m_options.count(g_argOptimize) > 0,
+                                         m_options[g_argOptimizeRuns].as<OptimiserRuns>().value);
+
+        bool const successful = m_compiler->compile();
+        for (auto const& error : m_compiler->errors())
+            printDiagnostic(*error, error->type() == Error::Warning ? "Warning" : "Error");
+        return successful;
+    }
+    catch (CompilerError const& _exception)
+    {
+        printDiagnostic(_exception, "Compiler error");
+    }
+    catch (InternalCompilerError const& _exception)
+    {
+        cerr << "Internal compiler error during compilation:\n" << boost::diagnostic_information(_exception);
+    }
+    catch (UnimplementedFeatureError const& _exception)
+    {
+        cerr << "Unimplemented feature:\n" << boost::diagnostic_information(_exception);
+    }
+    catch (Error const& _error)
+    {
+        if (_error.type() == Error::DocstringParsingError)
+        {
+            string const* comment = _error.comment();
+            cerr << "Documentation parsing error: " << (comment ? *comment : string()) << endl;
+        }
+        else
+            printDiagnostic(_error, _error.typeName());
+    }
+    catch (Exception const& _exception)
+    {
+        cerr << "Exception during compilation: " << boost::diagnostic_information(_exception) << endl;
+    }
+    catch (...)
+    {
+        cerr << "Unknown exception during compilation." << endl;
+    }
+    return false;
+}
+
+bool CommandLineInterface::readInputFilesAndConfigureRemappings()
+{
+    bool const ignoreMissing = m_options.count(g_argIgnoreMissingFiles) > 0;
+    bool readStdin = !m_options.count(g_argInputFile);
+    if (m_options.count(g_argInputFile))
+        for (string const& argument : m_options[g_argInputFile].as<vector<string>>())
+        {
+            if (size_t const equals = argument.find('='); equals != string::npos)
+            {
+                string const target = argument.substr(equals + 1);
+                string const directory = parentOf(target);
+                if (directory.empty())
+                {
+                    // A target without a directory, such as x=y or x=.., names a place below or above the current
+                    // directory: allow that and the target itself, never every path.
+                    allowCanonical(".");
+                    allowCanonical(target);
+                }
+                else
+                    m_allowedPaths.emplace_back(directory);
+                continue;
+            }
+            if (argument == "-")
+            {
+                readStdin = true;
+                allowCanonical(".");
+                continue;
+            }
+
+            boost::filesystem::path const path(argument);
+            string problem;
+            if (!boost::filesystem::exists(path))
+                problem = " is not found";
+            else if (!boost::filesystem::is_regular_file(path))
+                problem = " is not a valid file";
+            if (!problem.empty())
+            {
+                cerr << "\"" << argument << "\"" << problem << (ignoreMissing ? ". Skipping." : "") << endl;
+                if (ignoreMissing)
+                    continue;
+                return false;
+            }
+            try
+            {
+                m_sources[argument] = readFileAsString(argument);
+            }
+            catch (FileError const& _exception)
+            {
+                cerr << *_exception.comment() << endl;
+                return false;
+            }
+            m_allowedPaths.push_back(boost::filesystem::canonical(path).parent_path());
+        }
+
+    if (readStdin)
+        try
+        {
+            m_sources[g_stdinFileName] = readStandardInput();
+        }
+        catch (FileError const& _exception)
+        {
+            cerr << *_exception.comment() << endl;
+            return false;
+        }
+    return true;
+}
+
+void CommandLineInterface::allowCanonical(boost::filesystem::path const& _path)
+{
+    m_allowedPaths.push_back(weaklyCanonicalFilesystemPath(_path));
+}
+
+ReadCallback::Result CommandLineInterface::readFile(string const& _path)
+{
+    try
+    {
+        // The system would cut the path at a zero byte and read another file than the one named.
+        if (_path.find('\0') != string::npos)
+            return {false, "File not found."};
+        boost::filesystem::path const canonicalPath = weaklyCanonicalFilesystemPath(_path);
+        bool allowed = false;
+        for (boost::filesystem::path const& directory : m_allowedPaths)
+            allowed = allowed || isWithin(directory, canonicalPath);
+        if (!allowed)
+            return {false, "File outside of allowed directories."};
+        if (!boost::filesystem::exists(canonicalPath))
+            return {false, "File not found."};
+        if (!boost::filesystem::is_regular_file(canonicalPath))
+            return {false, "Not a valid file."};
+        // Only the path that was tested is read.
+        string contents = readFileAsString(canonicalPath.string());
+        m_sources[_path] = contents;
+        return {true, std::move(contents)};
+    }
+    catch (FileError const& _exception)
+    {
+        return {false, *_exception.comment()};
+    }
+    catch (Exception const& _exception)
+    {
+        return {false, "Exception in read callback: " + boost::diagnostic_information(_exception)};
+    }
+    catch (...)
+    {
+        return {false, "Unknown exception in read callback."};
+    }
+}
+
+bool CommandLineInterface::actOnInput()
+{
+    // Every output of a compilation is selected by an option that processInput refuses in this build, so a
+    // compilation that got here has nothing more to write.
+    return true;
+}
+
+void CommandLineInterface::printDiagnostic(Exception const& _exception, string const& _kind) const
+{
+    string text;
+    try
+    {
+        text = SourceReferenceFormatter::formatExceptionInformation(
+            _exception, _kind, [this](string const& _name) -> Scanner const& { return m_compiler->scanner(_name); });
+    }
+    catch (...)
+    {
+        // The place lies in a text the compiler does not hold (generated code): the message stands alone.
+        string const* comment = _exception.comment();
+        text = _kind + (comment ? ": " + *comment : string()) + "\n";
+    }
+    cerr << text;
+}
+
+} // namespace dev::corvel

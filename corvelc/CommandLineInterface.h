@@ -1,0 +1,55 @@
+#pragma once
+
+#include <libcorvel/interface/CompilerStack.h>
+#include <libcorvel/interface/ReadCallback.h>
+
+#include <liborvixasm/OrvixVersion.h>
+
+#include <boost/filesystem/path.hpp>
+#include <boost/program_options.hpp>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace dev::corvel
+{
+
+/// One run of the command-line compiler: reads the options and the inputs, compiles, and reports.
+class CommandLineInterface
+{
+public:
+    /// False when the run ends here: after a usage error or the help text.
+    bool parseArguments(int _argc, char** _argv);
+    /// Reads the inputs and compiles them; false after a refused input or a failed compilation.
+    bool processInput();
+    /// Writes the outputs that the options select.
+    bool actOnInput();
+
+private:
+    /// Reads the named files (and standard input) into `m_sources` and records the directories imports may come
+    /// from; the remapping arguments are handed to the compiler later.
+    bool readInputFilesAndConfigureRemappings();
+    /// The only way the compiler reads further files: within the allowed directories, regular files only.
+    ReadCallback::Result readFile(std::string const& _path);
+    /// Adds the canonical form of `_path` to the allowed directories.
+    void allowCanonical(boost::filesystem::path const& _path);
+    /// Writes one diagnostic through the formatter; a place in a source the compiler does not hold is left out.
+    void printDiagnostic(Exception const& _exception, std::string const& _kind) const;
+
+    boost::program_options::variables_map m_options;
+    /// Input name (as written, or "<stdin>") to text; files read for imports are added under the requested name.
+    std::map<std::string, std::string> m_sources;
+    /// Absolute directories, compared element by element with the canonical form of a requested path.
+    std::vector<boost::filesystem::path> m_allowedPaths;
+    std::unique_ptr<CompilerStack> m_compiler;
+    OrvixVersion m_orvixVersion;
+};
+
+/// Prints the program's name and `VersionString`, then ends the process.
+[[noreturn]] void version();
+/// Prints the licence notices and the licence text, then ends the process.
+[[noreturn]] void license();
+
+} // namespace dev::corvel

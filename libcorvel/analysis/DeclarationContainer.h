@@ -1,0 +1,57 @@
+#pragma once
+
+#include <libcorvel/ast/ASTForward.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace dev::corvel
+{
+
+/// The name table of one scope, chained to the table of the enclosing scope. Declarations are not owned: they are
+/// tree nodes or built-ins, which outlive the tables.
+class DeclarationContainer
+{
+public:
+    using DeclarationMap = std::map<ASTString, std::vector<Declaration const*>>;
+
+    explicit DeclarationContainer(ASTNode const* _enclosingNode = nullptr,
+                                  DeclarationContainer const* _enclosingContainer = nullptr)
+        : m_enclosingNode(_enclosingNode)
+        , m_enclosingContainer(_enclosingContainer)
+    {
+    }
+
+    ASTNode const* enclosingNode() const { return m_enclosingNode; }
+    DeclarationContainer const* enclosingContainer() const { return m_enclosingContainer; }
+    DeclarationMap const& declarations() const { return m_declarations; }
+
+    /// Stores the declaration under `_name` (its own name when absent). False on a conflict, which changes
+    /// nothing; true also when an empty name stores nothing. `_update` first removes every declaration of the name.
+    bool registerDeclaration(Declaration const& _declaration, std::optional<ASTString> const& _name = std::nullopt,
+                             bool _invisible = false, bool _update = false);
+    /// The declaration of this scope alone that keeps `_declaration` from being registered under the name, or null.
+    Declaration const* conflictingDeclaration(Declaration const& _declaration,
+                                              std::optional<ASTString> const& _name = std::nullopt) const;
+    /// Makes the single invisible declaration of the name visible.
+    void activateVariable(ASTString const& _name);
+    /// True when this scope holds an invisible declaration of the name.
+    bool isInvisible(ASTString const& _name) const;
+
+    /// The declarations of the innermost scope on the chain that knows the name.
+    std::vector<Declaration const*> resolveName(ASTString const& _name, bool _recursive = false,
+                                                bool _alsoInvisible = false) const;
+    /// Names of this scope and the enclosing ones within edit distance 2, visible before invisible, innermost first.
+    std::vector<ASTString> similarNames(ASTString const& _name) const;
+
+private:
+    ASTNode const* m_enclosingNode;
+    DeclarationContainer const* m_enclosingContainer;
+    DeclarationMap m_declarations;
+    /// Functions not visible inside their contract, and block-scoped variables not reached yet.
+    DeclarationMap m_invisibleDeclarations;
+};
+
+} // namespace dev::corvel

@@ -1,0 +1,143 @@
+#pragma once
+
+#include <libcorvel/ast/ASTVisitor.h>
+#include <libcorvel/ast/types/TypesForward.h>
+
+#include <libplix/inlineasm/IdentifierContext.h>
+
+#include <liborvixasm/OrvixVersion.h>
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace dev::corvel
+{
+
+class ErrorReporter;
+
+namespace assembly
+{
+struct Identifier;
+}
+
+/// Gives every expression of a contract its type and enforces the typing and declaration rules of the language.
+/// Runs once every contract of the program is resolved; one object checks all contracts of a compilation.
+/// Fatal diagnostics leave through `FatalError`, which the driver catches.
+class TypeChecker : private ASTConstVisitor
+{
+public:
+    TypeChecker(OrvixVersion _orvixVersion, ErrorReporter& _errorReporter);
+
+    /// Checks one contract; false when the reporter holds any error, also one of an earlier pass or contract.
+    bool checkTypeRequirements(ASTNode const& _contract);
+
+    /// The recursion test of the structs of every contract of the program; it must run before any contract is
+    /// type-checked, because the sizes of a struct of a later contract are asked while an earlier one is checked.
+    void checkStructRecursion(std::vector<SourceUnit const*> const& _sourceUnits);
+
+    /// The annotated type; an internal error when it is not present.
+    TypePointer const& type(Expression const& _expression) const;
+    TypePointer const& type(VariableDeclaration const& _variable) const;
+
+private:
+    // Contracts and inheritance.
+    bool visit(ContractDefinition const& _contract) override;
+    void endVisit(InheritanceSpecifier const& _inheritance) override;
+    void endVisit(UsingForDirective const& _usingFor) override;
+    void checkContractDuplicateFunctions(ContractDefinition const& _contract);
+    void checkContractDuplicateEvents(ContractDefinition const& _contract);
+    template<class T>
+    void findDuplicateDefinitions(std::map<std::string, std::vector<T>> const& _definitions, std::string _message);
+    void checkContractIllegalOverrides(ContractDefinition const& _contract);
+    void checkFunctionOverride(FunctionDefinition const& _function, FunctionDefinition const& _super);
+    void overrideError(FunctionDefinition const& _function, FunctionDefinition const& _super, std::string const& _message);
+    void checkContractAbstractFunctions(ContractDefinition const& _contract);
+    void checkContractBaseConstructorArguments(ContractDefinition const& _contract);
+    void annotateBaseConstructorArguments(ContractDefinition const& _currentContract, FunctionDefinition const* _baseConstructor,
+                                          ASTNode const* _argumentNode);
+    void checkContractExternalTypeClashes(ContractDefinition const& _contract);
+    /// A contract without the new coder cannot dispatch to inherited functions that need it.
+    void checkInheritedEncoderRequirements(ContractDefinition const& _contract);
+    void checkLibraryRequirements(ContractDefinition const& _contract);
+    void checkDoubleStorageAssignment(Assignment const& _assignment);
+    /// The unimplemented functions and the base constructors still waiting for arguments, as the contract's own
+    /// check records them; also for contracts not checked yet.
+    static std::vector<FunctionDefinition const*> abstractFunctionsOf(ContractDefinition const& _contract);
+    /// The version-1 ABI coder can encode values of the type.
+    static bool typeSupportedByOldABIEncoder(Type const& _type);
+    /// Some fixed-size array inside a memory or call-data value of the type is too large for the encoding.
+    static bool tooLargeForEncoding(Type const& _type);
+    /// The unit of the declaration enables the new ABI coder.
+    static bool newEncoderEnabled(Scopable const& _node);
+
+    // Declarations.
+    bool visit(StructDefinition const& _struct) override;
+    bool visit(EnumDefinition const& _enum) override;
+    bool visit(FunctionDefinition const& _function) override;
+    bool visit(VariableDeclaration const& _variable) override;
+    bool visit(EventDefinition const& _eventDef) override;
+    void endVisit(FunctionTypeName const& _funType) override;
+    bool visit(InlineAssembly const& _inlineAssembly) override;
+    void visitManually(ModifierInvocation const& _modifier, std::vector<ContractDefinition const*> const& _bases);
+    /// The external function types named inside `_typeName` whose parameters cannot be passed externally.
+    void checkExternalFunctionTypeNames(TypeName const& _typeName);
+    /// False, with the error reported, when a parameter of an external function type name cannot be passed externally.
+    bool checkExternalFunctionTypeParameters(FunctionTypeName const& _funType);
+    /// The stack slots of a name from outside an assembly block; all ones when it cannot be used there.
+    uint64_t identifierResolver(InlineAssemblyAnnotation& _annotation, assembly::Identifier const& _identifier,
+                                plix::IdentifierContext _context);
+    /// Fatal when the struct reaches itself through members or arrays of static length.
+    void checkStructRecursion(StructDefinition const& _struct);
+
+    // Statements.
+    bool visit(IfStatement const& _ifStatement) override;
+    bool visit(WhileStatement const& _whileStatement) override;
+    bool visit(ForStatement const& _forStatement) override;
+    void endVisit(Return const& _return) override;
+    bool visit(EmitStatement const&) override;
+    void endVisit(EmitStatement const& _emit) override;
+    bool visit(VariableDeclarationStatement const& _variable) override;
+    void endVisit(ExpressionStatement const& _statement) override;
+
+    // Expressions.
+    bool visit(Conditional const& _conditional) override;
+    bool visit(Assignment const& _assignment) override;
+    bool visit(TupleExpression const& _tuple) override;
+    bool visit(UnaryOperation const& _operation) override;
+    void endVisit(BinaryOperation const& _operation) override;
+    bool visit(FunctionCall const& _functionCall) override;
+    void endVisit(NewExpression const& _newExpression) override;
+    bool visit(MemberAccess const& _memberAccess) override;
+    bool visit(IndexAccess const& _access) override;
+    bool visit(Identifier const& _identifier) override;
+    void endVisit(ElementaryTypeNameExpression const& _expr) override;
+    void endVisit(Literal const& _literal) override;
+    /// The checks of the arguments of a call of the function type `_function`.
+    void checkCallArguments(FunctionCall const& _functionCall, FunctionType const& _function, bool _isStructConstructor,
+                            std::set<std::string> const& _missingMembers);
+    /// The arguments of calls that leave the contract must suit the coder of the calling contract.
+    void checkEncodedCallArguments(FunctionCall const& _functionCall, FunctionType const& _function);
+
+    bool contractDependenciesAreCyclic(ContractDefinition const& _contract,
+                                       std::set<ContractDefinition const*> const& _seenContracts) const;
+
+    // Shared operations.
+    void expectType(Expression const& _expression, Type const& _expectedType);
+    void requireLValue(Expression const& _expression);
+    Declaration const& dereference(Identifier const& _identifier) const;
+    Declaration const& dereference(UserDefinedTypeName const& _typeName) const;
+    /// The current contract's unit enables the "v0.5.0" pragma.
+    bool v050() const;
+
+    ContractDefinition const* m_currentContract = nullptr;
+    OrvixVersion m_orvixVersion;
+    bool m_insideEmitStatement = false;
+    ErrorReporter& m_errorReporter;
+    /// Structs already known to be free of recursion.
+    std::set<StructDefinition const*> m_finishedStructs;
+};
+
+} // namespace dev::corvel

@@ -1,0 +1,182 @@
+#pragma once
+
+#include <libcorvel/interface/ReadCallback.h>
+
+#include <libsource/Error.h>
+#include <libsource/ErrorReporter.h>
+
+#include <liborvixasm/LinkerObject.h>
+#include <liborvixasm/OrvixVersion.h>
+
+#include <libcore/FixedHash.h>
+
+#include <boost/noncopyable.hpp>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace Json
+{
+class Value;
+}
+
+namespace dev::corvel
+{
+
+class ASTNode;
+class Compiler;
+class ContractDefinition;
+class DeclarationContainer;
+class GlobalContext;
+class Scanner;
+class SourceUnit;
+
+/// The compilation driver: one object holds every source text and setting of one compilation, takes the sources
+/// through parsing and analysis, and keeps the diagnostics and the per-contract results. Every file it does not
+/// hold is asked of the read callback.
+///
+/// Adding a source discards every result and resets the libraries, the revision and the optimiser settings, so
+/// callers add all sources first and set those afterwards.
+class CompilerStack : private boost::noncopyable
+{
+public:
+    /// Ordered: "at least" and "or later" refer to this order.
+    enum State
+    {
+        Empty,
+        SourcesSet,
+        ParsingSuccessful,
+        AnalysisSuccessful,
+        CompilationSuccessful
+    };
+
+    /// An import written in a file whose name starts with `context`, and whose path starts with `prefix`, has
+    /// that prefix replaced by `target`.
+    struct Remapping
+    {
+        std::string context;
+        std::string prefix;
+        std::string target;
+    };
+
+    explicit CompilerStack(ReadCallback::Callback _readFile = ReadCallback::Callback());
+    ~CompilerStack();
+
+    /// Replaces every remapping by those of the "[context:]prefix=target" texts; texts without "=" are dropped.
+    void setRemappings(std::vector<std::string> const& _remappings);
+    void setLibraries(std::map<std::string, h256> const& _libraries);
+    /// Raises `InternalCompilerError` once parsing has succeeded.
+    void setOrvixVersion(OrvixVersion _version);
+    void setOptimiserSettings(bool _enabled, unsigned _runs = 200);
+    /// The metadata then carries the source texts instead of their hashes' URLs.
+    void useMetadataLiteralSources(bool _literalSources) { m_metadataLiteralSources = _literalSources; }
+    /// An empty set requests every contract.
+    void setRequestedContractNames(std::set<std::string> const& _contractNames) { m_requestedContractNames = _contractNames; }
+
+    /// Discards every result; keeps remappings, requested names, the literal-sources flag and the callbacks.
+    void reset(bool _keepSources = false);
+    /// Adds or replaces a source; true when the name was present. A library source is compiled only when another
+    /// source imports it.
+    bool addSource(std::string const& _name, std::string const& _content, bool _isLibrary = false);
+
+    /// Parses every source and every file they import; true when only warnings were reported.
+    bool parse();
+    /// Runs every analysis pass over the parsed sources; true when none reported an error.
+    bool analyze();
+    bool parseAndAnalyze();
+    /// Parses and analyses where that has not succeeded yet, then generates the code of the requested contracts.
+    bool compile();
+
+    ErrorList const& errors() const { return m_errorList; }
+    State state() const { return m_stackState; }
+
+    /// Every source name in sorted order, the imported files included.
+    std::vector<std::string> sourceNames() const;
+    /// The position of each name in `sourceNames`: source maps and syntax-tree locations name sources by it.
+    std::map<std::string, unsigned> sourceIndices() const;
+    /// Needs at least one source.
+    Scanner const& scanner(std::string const& _sourceName) const;
+    /// Needs a successful parse.
+    SourceUnit const& ast(std::string const& _sourceName) const;
+
+private:
+    struct Source
+    {
+        /// The only holder of the text.
+        std::shared_ptr<Scanner> scanner;
+        std::shared_ptr<SourceUnit> ast;
+        bool isLibrary = false;
+
+        void reset()
+        {
+            scanner.reset();
+            ast.reset();
+        }
+    };
+
+    /// The results of one contract, under its fully qualified name. The caches are filled by read-only accessors.
+    struct Contract
+    {
+        Contract();
+        Contract(Contract&&) noexcept;
+        ~Contract();
+
+        ContractDefinition const* contract = nullptr;
+        std::shared_ptr<Compiler> compiler;
+        zol::LinkerObject object;
+        zol::LinkerObject runtimeObject;
+        zol::LinkerObject cloneObject;
+        std::string metadata;
+        mutable std::unique_ptr<Json::Value const> abi;
+        mutable std::unique_ptr<Json::Value const> userDocumentation;
+        mutable std::unique_ptr<Json::Value const> devDocumentation;
+        mutable std::optional<std::string> sourceMapping;
+        mutable std::optional<std::string> runtimeSourceMapping;
+    };
+
+    /// The files that the imports of `_ast` name and that are not sources yet, read through the callback, by name.
+    /// Records each import's resolved path.
+    std::map<std::string, std::string> loadMissingSources(SourceUnit const& _ast, std::string const& _sourcePath);
+    /// `_path` with the remapping of the longest matching context and then the longest matching prefix applied.
+    std::string applyRemapping(std::string const& _path, std::string const& _context) const;
+    /// A path that starts with "." or ".." resolved against the directory of `_reference`; others unchanged.
+    static std::string absolutePath(std::string const& _path, std::string const& _reference);
+    static std::string sanitizePath(std::string const& _path);
+
+    /// Orders the sources so that every imported source comes before its importer, and binds each import to its
+    /// unit.
+    void resolveImports();
+    /// The passes of `analyze` from the syntax check on; false when one reported an error.
+    bool runAnalysisPasses();
+
+    /// Compiles the requested contracts into their records and links them. The contract records, their objects and
+    /// the link step belong to the code generator's side of the driver, which supplies this step.
+    void generateCode();
+
+    Source const& source(std::string const& _sourceName) const;
+
+    ReadCallback::Callback m_readFile;
+    ReadCallback::Callback m_smtQuery;
+    bool m_optimize = false;
+    unsigned m_optimizeRuns = 200;
+    OrvixVersion m_orvixVersion;
+    std::set<std::string> m_requestedContractNames;
+    std::map<std::string, h256> m_libraries;
+    std::vector<Remapping> m_remappings;
+    std::map<std::string, Source> m_sources;
+    std::shared_ptr<GlobalContext> m_globalContext;
+    std::map<ASTNode const*, std::shared_ptr<DeclarationContainer>> m_scopes;
+    std::vector<Source const*> m_sourceOrder;
+    std::map<std::string, Contract> m_contracts;
+    ErrorList m_errorList;
+    ErrorReporter m_errorReporter;
+    bool m_metadataLiteralSources = false;
+    State m_stackState = Empty;
+};
+
+} // namespace dev::corvel
