@@ -213,11 +213,11 @@ string withoutFinalDot(string _path)
     return _path.empty() ? "/" : _path;
 }
 
-/// The text with its last element removed, by text: "a/b/c" gives "a/b", "/x" the root, "x" nothing, and a text
-/// that ends in a separator loses only that separator.
+/// The text with its last element removed, by text: "a/b/c" gives "a/b", "/x" and "/" the root, "x" nothing, and
+/// a text that ends in a separator loses only that separator.
 string parentOf(string const& _text)
 {
-    if (!_text.empty() && _text.back() == '/')
+    if (_text.size() > 1 && _text.back() == '/')
         return _text.substr(0, _text.size() - 1);
     size_t const separator = _text.rfind('/');
     if (separator == string::npos)

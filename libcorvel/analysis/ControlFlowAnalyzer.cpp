@@ -77,7 +77,7 @@ void ControlFlowAnalyzer::checkUnassignedStorageReturnValues(FunctionDefinition 
     {
         auto& atEntry = unassigned[_functionEntry];
         for (auto const& returnParameter : _function.returnParameters())
-            if (returnParameter->type()->dataStoredIn(DataLocation::Storage))
+            if (TypePointer type = returnParameter->type(); type && type->dataStoredIn(DataLocation::Storage))
                 atEntry.insert(returnParameter.get());
     }
 

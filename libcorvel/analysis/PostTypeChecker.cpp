@@ -8,7 +8,7 @@
 #include <libcore/Assertions.h>
 #include <libcore/CycleDetector.h>
 
-#include <vector>
+#include <algorithm>
 
 using namespace std;
 
@@ -42,7 +42,7 @@ void PostTypeChecker::endVisit(ContractDefinition const&)
                                                                      " has a cyclic dependency via " + identifier->name() + ".");
     m_constVariables.clear();
     m_constVariableDependencies.clear();
-    m_acyclicConstants.clear();
+    m_acyclicHeights.clear();
 }
 
 bool PostTypeChecker::visit(VariableDeclaration const& _variable)
@@ -93,26 +93,47 @@ void PostTypeChecker::addDependency(Declaration const* _declaration)
 
 VariableDeclaration const* PostTypeChecker::findCycle(VariableDeclaration const& _constant)
 {
-    // A constant already finished without meeting a cycle reaches none, so running the detector on it again would
-    // answer null; skipping it keeps a long chain linear.
-    vector<VariableDeclaration const*> visited;
+    // A constant finished before without meeting a cycle reaches none, so searching below it again would answer
+    // null; skipping it keeps a long chain linear. Its height tells whether that search would have gone deeper
+    // than the detector allows, which makes the answer independent of the order of the declarations.
+    if (m_acyclicHeights.count(&_constant))
+        return nullptr;
+    auto const tooDeep = [&]() {
+        m_errorReporter.fatalTypeError(_constant.location(),
+                                       "Cyclic constant definition (or maximum recursion depth exhausted).");
+    };
+    size_t depth = 0;
     auto visitor = [&](VariableDeclaration const& _variable, CycleDetector<VariableDeclaration>& _cycleDetector)
     {
-        visited.push_back(&_variable);
-        auto dependencies = m_constVariableDependencies.find(&_variable);
-        if (dependencies == m_constVariableDependencies.end())
-            return;
-        for (VariableDeclaration const* dependency : dependencies->second)
-            if (!m_acyclicConstants.count(dependency) && _cycleDetector.run(*dependency))
-                return;
+        ++depth;
+        size_t height = 1;
+        bool cycleFound = false;
+        if (auto dependencies = m_constVariableDependencies.find(&_variable); dependencies != m_constVariableDependencies.end())
+            for (VariableDeclaration const* dependency : dependencies->second)
+            {
+                auto known = m_acyclicHeights.find(dependency);
+                if (known == m_acyclicHeights.end())
+                {
+                    if (_cycleDetector.run(*dependency))
+                    {
+                        cycleFound = true;
+                        break;
+                    }
+                    known = m_acyclicHeights.find(dependency);
+                    internalAssert(known != m_acyclicHeights.end(), "");
+                }
+                else if (depth + known->second > CycleDetector<VariableDeclaration>::c_maxDepth)
+                    tooDeep();
+                height = max(height, known->second + 1);
+            }
+        --depth;
+        if (!cycleFound)
+            m_acyclicHeights[&_variable] = height;
     };
     CycleDetector<VariableDeclaration> cycleDetector(visitor);
     VariableDeclaration const* result = cycleDetector.run(_constant);
     if (cycleDetector.depthExceeded())
-        m_errorReporter.fatalTypeError(_constant.location(),
-                                       "Cyclic constant definition (or maximum recursion depth exhausted).");
-    if (!result)
-        m_acyclicConstants.insert(visited.begin(), visited.end());
+        tooDeep();
     return result;
 }
 

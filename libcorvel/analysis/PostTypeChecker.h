@@ -2,6 +2,7 @@
 
 #include <libcorvel/ast/ASTVisitor.h>
 
+#include <cstddef>
 #include <map>
 #include <set>
 #include <vector>
@@ -42,8 +43,9 @@ private:
     std::vector<VariableDeclaration const*> m_constVariables;
     std::map<VariableDeclaration const*, std::set<VariableDeclaration const*, ASTCompareByID>, ASTCompareByID>
         m_constVariableDependencies;
-    /// Constants already known to reach no cycle; the searches of one contract share them.
-    std::set<VariableDeclaration const*> m_acyclicConstants;
+    /// The constants already known to reach no cycle, with the length of the longest chain of constants that
+    /// starts at each; the searches of one contract share them.
+    std::map<VariableDeclaration const*, size_t> m_acyclicHeights;
 };
 
 } // namespace dev::corvel

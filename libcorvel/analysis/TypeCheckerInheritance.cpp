@@ -269,7 +269,9 @@ void TypeChecker::endVisit(InheritanceSpecifier const& _inheritance)
         return;
     TypePointers parameterTypes;
     if (base->contractKind() != ContractDefinition::ContractKind::Interface)
-        parameterTypes = ContractType(*base).newExpressionType()->parameterTypes();
+        parameterTypes = dynamic_cast<ContractType const&>(*dynamic_cast<TypeType const&>(*base->type()).actualType())
+                             .newExpressionType()
+                             ->parameterTypes();
     if (arguments->size() != parameterTypes.size())
     {
         std::string const message = "Wrong argument count for constructor call: " + std::to_string(arguments->size()) +

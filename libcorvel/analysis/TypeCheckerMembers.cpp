@@ -87,7 +87,7 @@ bool TypeChecker::visit(MemberAccess const& _memberAccess)
     {
         bool const v050Mode = v050();
         for (auto const& member : TypeProvider::identity()->nativeMembers(nullptr))
-            if (member.name == memberName && *member.type == *annotation.type)
+            if (member.name == memberName && annotation.type && *member.type == *annotation.type)
             {
                 internalAssert(!v050Mode, "Identity member still present on contract in v0.5.0.");
                 m_errorReporter.warning(_memberAccess.location(),

@@ -23,6 +23,15 @@ using namespace dev::corvel;
 namespace
 {
 
+/// The class name of a node without its namespaces.
+std::string nodeKind(ASTNode const& _node)
+{
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(typeid(_node).name(), nullptr, nullptr, &status), std::free);
+    std::string const result = name.get();
+    return result.substr(result.rfind(':') + 1);
+}
+
 /// Prints a tree as `Kind "covered text" (children...)`, so that a line shows shape and ranges at once.
 class TreePrinter : public ASTConstVisitor
 {
@@ -50,7 +59,7 @@ private:
         std::vector<std::string> children = std::move(m_stack.back());
         m_stack.pop_back();
         SourceLocation const& location = _node.location();
-        std::string text = kind(_node) + " \"" + m_source.substr(location.start, location.end - location.start) + "\"";
+        std::string text = nodeKind(_node) + " \"" + m_source.substr(location.start, location.end - location.start) + "\"";
         if (!children.empty())
         {
             text += " (";
@@ -59,15 +68,6 @@ private:
             text += ")";
         }
         m_stack.back().push_back(text);
-    }
-
-    static std::string kind(ASTNode const& _node)
-    {
-        int status = 0;
-        std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(typeid(_node).name(), nullptr, nullptr, &status),
-                                                    std::free);
-        std::string result = name.get();
-        return result.substr(result.rfind(':') + 1);
     }
 
     std::string const& m_source;
@@ -378,11 +378,7 @@ public:
 private:
     bool visitNode(ASTNode const& _node) override
     {
-        int status = 0;
-        std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(typeid(_node).name(), nullptr, nullptr, &status),
-                                                    std::free);
-        std::string const kind = name.get();
-        m_kinds[static_cast<int64_t>(_node.id())] = kind.substr(kind.rfind(':') + 1);
+        m_kinds[static_cast<int64_t>(_node.id())] = nodeKind(_node);
         return true;
     }
 

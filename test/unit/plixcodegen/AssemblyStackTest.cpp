@@ -187,9 +187,11 @@ TEST(AssemblyStack, codeGenerationFailures)
     }
 }
 
-TEST(AssemblyStack, stackTooDeepIsLocatedAtTheFunction)
+/// The location that the stack-too-deep error of the source carries, or null.
+std::shared_ptr<SourceLocation> stackTooDeepLocation(std::string const& _sourceName, std::string const& _source)
 {
-    AssemblyStack stack = analysed("{ " + functionOfSize(9, 8) + " }");
+    AssemblyStack stack(corvel::OrvixVersion(), Language::StrictAssembly);
+    EXPECT_TRUE(stack.parseAndAnalyze(_sourceName, _source));
     try
     {
         stack.assemble(Target::Orvix);
@@ -197,11 +199,22 @@ TEST(AssemblyStack, stackTooDeepIsLocatedAtTheFunction)
     }
     catch (corvel::CompilerError const& _error)
     {
-        SourceLocation const* location = boost::get_error_info<corvel::errinfo_sourceLocation>(_error);
-        ASSERT_TRUE(location);
-        EXPECT_EQ(location->start, 4);
-        EXPECT_EQ(*location->sourceName, "input");
+        if (SourceLocation const* location = boost::get_error_info<corvel::errinfo_sourceLocation>(_error))
+            return std::make_shared<SourceLocation>(*location);
     }
+    return nullptr;
+}
+
+TEST(AssemblyStack, stackTooDeepIsLocatedAtTheFunction)
+{
+    std::string const source = "{ " + functionOfSize(9, 8) + " }";
+    auto const location = stackTooDeepLocation("input", source);
+    ASSERT_TRUE(location);
+    EXPECT_EQ(location->start, 4);
+    EXPECT_EQ(location->end, static_cast<int>(source.size()) - 4);
+    EXPECT_EQ(*location->sourceName, "input");
+    // The code generator's own snippets have no text to show.
+    EXPECT_FALSE(stackTooDeepLocation("--CODEGEN--", source));
 }
 
 } // namespace

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <libcorvel/ast/types/TypesForward.h>
+
+namespace dev::corvel
+{
+
+class CompilerContext;
+
+/// Emitters for arrays in every location: lengths, element access, copies into memory and storage, clearing and
+/// resizing of storage arrays. Holds only the context, so it is built on the spot. In the stack pictures
+/// [length] is present only for a dynamically sized call-data array.
+class ArrayUtils
+{
+public:
+    explicit ArrayUtils(CompilerContext& _context)
+        : m_context(_context)
+    {
+    }
+
+    /// Copies an array of any location into a storage array.
+    /// Stack: src [slen] tgt -> tgt
+    void copyArrayToStorage(ArrayType const& _targetType, ArrayType const& _sourceType) const;
+    /// Stack: target src [len] -> end
+    void copyArrayToMemory(ArrayType const& _sourceType, bool _padToWordBoundaries = true) const;
+
+    /// Stack: ref off ->
+    void clearArray(ArrayType const& _type) const;
+    /// Stack: ref ->
+    void clearDynamicArray(ArrayType const& _type) const;
+    /// Stack: ref newlen ->
+    void resizeDynamicArray(ArrayType const& _type) const;
+    /// Stack: ref -> newlen
+    void incrementDynamicArraySize(ArrayType const& _type) const;
+    /// Zeroes the slots from pos up to end, in elements of `_type`.
+    /// Stack: end pos -> end
+    void clearStorageLoop(TypePointer const& _type) const;
+
+    /// Stack: length -> size
+    void convertLengthToSize(ArrayType const& _arrayType, bool _pad = false) const;
+    /// The reference may lie `_stackDepth` slots below the top.
+    /// Stack: ref [length] w1 ... wD -> ref [length] w1 ... wD length
+    void retrieveLength(ArrayType const& _arrayType, unsigned _stackDepth = 0) const;
+    /// Stack: ref [length] index -> address (memory, call data) or slot off (storage)
+    void accessIndex(ArrayType const& _arrayType, bool _doBoundsCheck = true) const;
+    /// Steps a (slot, byte offset) pair by one element of `_byteSize` bytes; the positions count from the top,
+    /// 1 being the top word. The stack keeps its shape.
+    void incrementByteOffset(unsigned _byteSize, unsigned _byteOffsetPosition, unsigned _storageOffsetPosition) const;
+
+private:
+    CompilerContext& m_context;
+};
+
+} // namespace dev::corvel

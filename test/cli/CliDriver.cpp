@@ -1,0 +1,246 @@
+// Runs the real compiler on the runs of one case file and checks standard output, standard error and the exit
+// status of each. A case file holds sections, each started by a header line:
+//
+//     ==== file: lib/b.cvl ====      a file created for every run (relative to the run's working directory)
+//     ==== run: --version ====       a run and its arguments, separated by blanks ("==== run ====": none)
+//     ==== stdin ====                text given on standard input (otherwise standard input is empty)
+//     ==== stdin from: . ====        standard input read from that path instead
+//     ==== stdout to: /dev/full ==== standard output written there instead of being checked
+//     ==== stdout ====               the exact standard output (empty when left out)
+//     ==== stdout contains ====      a text that must appear in standard output (the section may repeat), in
+//                                    place of the exact text
+//     ==== stdout lacks ====         a text that must not appear in standard output (the section may repeat)
+//     ==== stderr ====               the exact standard error (empty when left out)
+//     ==== exit: 1 ====              the exit status (0 when left out)
+//
+// The sections after a run header belong to that run. Each run starts in a fresh, empty working directory with
+// only the case's files. "{version}" in an expected text stands for the compiler's version string, "{dir}" in an
+// argument for the canonical path of the run's working directory.
+
+#include <libcorvel/interface/Version.h>
+
+#include <boost/filesystem.hpp>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = boost::filesystem;
+
+namespace
+{
+
+std::string const c_headerStart = "==== ";
+std::string const c_headerEnd = " ====";
+
+struct Run
+{
+    std::vector<std::string> arguments;
+    std::string stdinText;
+    std::optional<std::string> stdinFrom;
+    std::optional<std::string> stdoutTo;
+    std::string expectedStdout;
+    std::vector<std::string> stdoutContains;
+    std::vector<std::string> stdoutLacks;
+    std::string expectedStderr;
+    int expectedExit = 0;
+};
+
+struct Case
+{
+    std::map<std::string, std::string> files;
+    std::vector<Run> runs;
+};
+
+std::string readAll(std::string const& _path)
+{
+    std::ifstream file(_path, std::ios::binary);
+    std::stringstream contents;
+    contents << file.rdbuf();
+    return contents.str();
+}
+
+std::string replaceAll(std::string _text, std::string const& _from, std::string const& _to)
+{
+    for (size_t position = _text.find(_from); position != std::string::npos; position = _text.find(_from, position + _to.size()))
+        _text.replace(position, _from.size(), _to);
+    return _text;
+}
+
+std::vector<std::string> splitWords(std::string const& _text)
+{
+    std::vector<std::string> words;
+    std::istringstream stream(_text);
+    for (std::string word; stream >> word;)
+        words.push_back(word);
+    return words;
+}
+
+/// False with a message for a header the format does not know.
+bool parseCase(std::string const& _text, Case& _case)
+{
+    std::string* body = nullptr;
+    std::istringstream lines(_text);
+    for (std::string line; std::getline(lines, line);)
+    {
+        if (!(line.starts_with(c_headerStart) && line.ends_with(c_headerEnd)))
+        {
+            if (!body)
+            {
+                std::cerr << "Text before the first section: " << line << std::endl;
+                return false;
+            }
+            *body += line + "\n";
+            continue;
+        }
+        std::string const header = line.substr(c_headerStart.size(), line.size() - c_headerStart.size() - c_headerEnd.size());
+        size_t const colon = header.find(": ");
+        std::string const kind = header.substr(0, colon);
+        std::string const argument = colon == std::string::npos ? std::string() : header.substr(colon + 2);
+        Run* run = _case.runs.empty() ? nullptr : &_case.runs.back();
+        if (kind == "file")
+            body = &_case.files[argument];
+        else if (kind == "run")
+        {
+            _case.runs.emplace_back();
+            _case.runs.back().arguments = splitWords(argument);
+            body = nullptr;
+        }
+        else if (!run)
+        {
+            std::cerr << "Section outside a run: " << line << std::endl;
+            return false;
+        }
+        else if (kind == "stdin")
+            body = &run->stdinText;
+        else if (kind == "stdin from")
+            run->stdinFrom = argument, body = nullptr;
+        else if (kind == "stdout to")
+            run->stdoutTo = argument, body = nullptr;
+        else if (kind == "stdout")
+            body = &run->expectedStdout;
+        else if (kind == "stdout contains")
+        {
+            run->stdoutContains.emplace_back();
+            body = &run->stdoutContains.back();
+        }
+        else if (kind == "stdout lacks")
+        {
+            run->stdoutLacks.emplace_back();
+            body = &run->stdoutLacks.back();
+        }
+        else if (kind == "stderr")
+            body = &run->expectedStderr;
+        else if (kind == "exit")
+            run->expectedExit = std::stoi(argument), body = nullptr;
+        else
+        {
+            std::cerr << "Unknown section: " << line << std::endl;
+            return false;
+        }
+    }
+    return true;
+}
+
+/// Runs the program in `_directory` with standard input and output redirected; the exit status, or -1.
+int execute(std::string const& _program, Run const& _run, fs::path const& _directory)
+{
+    std::string const stdinPath = _run.stdinFrom ? *_run.stdinFrom : (_directory / ".stdin").string();
+    std::string const stdoutPath = _run.stdoutTo ? *_run.stdoutTo : (_directory / ".stdout").string();
+    std::string const stderrPath = (_directory / ".stderr").string();
+    std::ofstream(_directory / ".stdin", std::ios::binary) << _run.stdinText;
+
+    pid_t const child = fork();
+    if (child == 0)
+    {
+        if (chdir(_directory.c_str()) != 0)
+            _exit(126);
+        int const in = open(stdinPath.c_str(), O_RDONLY);
+        int const out = open(stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int const err = open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
+            _exit(126);
+        std::vector<char*> argv{const_cast<char*>(_program.c_str())};
+        for (std::string const& argument : _run.arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        execv(_program.c_str(), argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+bool check(std::string const& _what, std::string const& _expected, std::string const& _actual)
+{
+    if (_expected == _actual)
+        return true;
+    std::cerr << _what << " differs.\nExpected:\n" << _expected << "\nObtained:\n" << _actual << std::endl;
+    return false;
+}
+
+} // namespace
+
+int main(int _argc, char** _argv)
+{
+    if (_argc != 4)
+    {
+        std::cerr << "Usage: cli-driver COMPILER CASE WORKDIR" << std::endl;
+        return 2;
+    }
+    std::string const program = fs::absolute(_argv[1]).string();
+    Case testCase;
+    if (!parseCase(readAll(_argv[2]), testCase) || testCase.runs.empty())
+        return 2;
+
+    bool success = true;
+    for (size_t i = 0; i < testCase.runs.size(); ++i)
+    {
+        fs::path const directory = fs::absolute(_argv[3]) / std::to_string(i);
+        fs::remove_all(directory);
+        for (auto const& [name, contents] : testCase.files)
+        {
+            fs::create_directories((directory / name).parent_path());
+            std::ofstream(directory / name, std::ios::binary) << contents;
+        }
+        fs::create_directories(directory);
+        Run run = testCase.runs[i];
+        for (std::string& argument : run.arguments)
+            argument = replaceAll(argument, "{dir}", fs::canonical(directory).string());
+
+        std::string const label = "Run " + std::to_string(i + 1) + " (" + std::to_string(run.arguments.size()) + " arguments)";
+        int const status = execute(program, run, directory);
+        std::string const out = run.stdoutTo ? std::string() : readAll((directory / ".stdout").string());
+        std::string const err = readAll((directory / ".stderr").string());
+        auto expected = [](std::string const& _text) { return replaceAll(_text, "{version}", dev::corvel::VersionString); };
+
+        bool runSuccess = check(label + ": exit status", std::to_string(run.expectedExit), std::to_string(status));
+        for (std::string const& part : run.stdoutLacks)
+            if (out.find(expected(part)) != std::string::npos)
+            {
+                std::cerr << label << ": standard output holds:\n" << part << std::endl;
+                runSuccess = false;
+            }
+        if (run.stdoutContains.empty() && run.stdoutLacks.empty())
+            runSuccess = check(label + ": standard output", expected(run.expectedStdout), out) && runSuccess;
+        for (std::string const& part : run.stdoutContains)
+            if (out.find(expected(part)) == std::string::npos)
+            {
+                std::cerr << label << ": standard output lacks:\n" << part << "\nObtained:\n" << out << std::endl;
+                runSuccess = false;
+            }
+        runSuccess = check(label + ": standard error", expected(run.expectedStderr), err) && runSuccess;
+        success = success && runSuccess;
+    }
+    return success ? 0 : 1;
+}
