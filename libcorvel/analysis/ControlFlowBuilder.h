@@ -3,7 +3,6 @@
 #include <libcorvel/analysis/ControlFlowGraph.h>
 
 #include <array>
-#include <cstddef>
 #include <memory>
 
 namespace dev::corvel

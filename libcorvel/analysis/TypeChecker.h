@@ -132,6 +132,10 @@ private:
     /// The current contract's unit enables the "v0.5.0" pragma.
     bool v050() const;
 
+    /// Reported wherever the version-1 coder would have to encode a value it cannot.
+    static constexpr char const* c_newEncoderOnly = "This type is only supported in the new experimental ABI encoder. Use "
+                                                    "\"pragma experimental ABIEncoderV2;\" to enable the feature.";
+
     ContractDefinition const* m_currentContract = nullptr;
     OrvixVersion m_orvixVersion;
     bool m_insideEmitStatement = false;

@@ -13,9 +13,6 @@ using namespace dev::corvel;
 namespace
 {
 
-std::string const c_newEncoderOnly = "This type is only supported in the new experimental ABI encoder. Use \"pragma "
-                                     "experimental ABIEncoderV2;\" to enable the feature.";
-
 /// Reported as TypeError under v0.5.0, as Warning otherwise.
 void deprecation(ErrorReporter& _reporter, bool _v050, SourceLocation const& _location, std::string const& _message)
 {

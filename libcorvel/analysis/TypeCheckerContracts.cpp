@@ -13,9 +13,6 @@ using namespace dev::corvel;
 namespace
 {
 
-std::string const c_newEncoderOnly = "This type is only supported in the new experimental ABI encoder. Use \"pragma "
-                                     "experimental ABIEncoderV2;\" to enable the feature.";
-
 ContractDefinition const* declaringContract(Declaration const& _declaration)
 {
     return dynamic_cast<ContractDefinition const*>(_declaration.scope());

@@ -198,9 +198,7 @@ bool TypeChecker::visit(FunctionDefinition const& _function)
                 m_errorReporter.fatalTypeError(_variable.location(),
                                                "Internal or recursive type is not allowed for public or external functions.");
             if (!newEncoderEnabled(_function) && !typeSupportedByOldABIEncoder(*variableType))
-                m_errorReporter.typeError(_variable.location(),
-                                          "This type is only supported in the new experimental ABI encoder. Use \"pragma "
-                                          "experimental ABIEncoderV2;\" to enable the feature.");
+                m_errorReporter.typeError(_variable.location(), c_newEncoderOnly);
         }
         _variable.accept(*this);
     };
@@ -341,9 +339,7 @@ bool TypeChecker::visit(VariableDeclaration const& _variable)
             for (TypePointer const& exchangedType : exchanged)
                 if (!typeSupportedByOldABIEncoder(*exchangedType))
                 {
-                    m_errorReporter.typeError(_variable.location(),
-                                              "This type is only supported in the new experimental ABI encoder. Use "
-                                              "\"pragma experimental ABIEncoderV2;\" to enable the feature.");
+                    m_errorReporter.typeError(_variable.location(), c_newEncoderOnly);
                     break;
                 }
         }
