@@ -95,9 +95,11 @@ void Assembly::append(Assembly const& _assembly)
 
 void Assembly::append(Assembly const& _assembly, int _deposit)
 {
-    assertOrThrow(_deposit <= _assembly.m_deposit, corvel::InvalidDeposit, "");
+    // Read before merging: merging an assembly into itself changes the deposit it reports.
+    int const mergedDeposit = _assembly.m_deposit;
+    assertOrThrow(_deposit <= mergedDeposit, corvel::InvalidDeposit, "");
     append(_assembly);
-    for (; _deposit < _assembly.m_deposit; ++_deposit)
+    for (; _deposit < mergedDeposit; ++_deposit)
         append(AssemblyItem(corvel::Instruction::POP));
 }
 

@@ -19,6 +19,12 @@ void LinkerObject::append(LinkerObject const& _other)
 
 void LinkerObject::link(std::map<std::string, h256> const& _libraryIdentities)
 {
+    // A reference of a hand-made object may not fit; the bytes after the code are not ours to write, and a
+    // failed link leaves the object as it was.
+    for (auto const& [offset, name] : linkReferences)
+        assertOrThrow(!matchLibrary(name, _libraryIdentities) ||
+                          (offset <= bytecode.size() && bytecode.size() - offset >= h256::size),
+                      AssemblyException, "Link reference outside the code.");
     std::map<size_t, std::string> unlinked;
     for (auto const& [offset, name] : linkReferences)
         if (h256 const* identity = matchLibrary(name, _libraryIdentities))

@@ -20,6 +20,7 @@ struct LinkerObject
     void append(LinkerObject const& _other);
 
     /// Fills the slot of every reference whose library `_libraryIdentities` names and drops those references.
+    /// A slot to fill that does not lie wholly inside the bytecode raises AssemblyException; nothing is changed.
     void link(std::map<std::string, h256> const& _libraryIdentities);
 
     /// Lower-case hex in which the first 20 bytes of each unfilled slot read "__", the name cut or padded with

@@ -133,6 +133,14 @@ TEST(Assembly, MergingShiftsTagsAndSubAssemblies)
     EXPECT_EQ(popped.deposit(), 0);
     EXPECT_THROW(popped.append(twoValues, 3), corvel::InvalidDeposit);
     EXPECT_EQ(popped.items().size(), 4u);
+
+    // Merged into itself, the assembly pops down from the deposit it had before the merge.
+    Assembly self;
+    self << u256(1) << u256(2);
+    self.append(self, 1);
+    EXPECT_EQ(self.items(), (AssemblyItems{AssemblyItem(u256(1)), AssemblyItem(u256(2)), AssemblyItem(u256(1)),
+                                           AssemblyItem(u256(2)), AssemblyItem(Instruction::POP)}));
+    EXPECT_EQ(self.deposit(), 3);
 }
 
 /// Assembles what `_build` appends.
@@ -311,6 +319,15 @@ TEST(Linking, Link)
     std::copy(identity.data(), identity.data() + 32, expected.begin() + 34);
     EXPECT_EQ(object.bytecode, expected);
     EXPECT_EQ(object.linkReferences, (std::map<size_t, std::string>{{67, "Other"}}));
+
+    // A slot that runs past the end is refused before anything is written; one that is not linked stays.
+    LinkerObject outside{bytes(40, 0), {{1, "Lib"}, {20, "Lib"}, {39, "Other"}}};
+    LinkerObject const before = outside;
+    EXPECT_EQ(commentOf<AssemblyException>([&] { outside.link({{"Lib", identity}}); }), "Link reference outside the code.");
+    EXPECT_EQ(outside.bytecode, before.bytecode);
+    EXPECT_EQ(outside.linkReferences, before.linkReferences);
+    outside.link({{"Missing", identity}});
+    EXPECT_EQ(outside.linkReferences, before.linkReferences);
 }
 
 TEST(Linking, MatchLibrary)
