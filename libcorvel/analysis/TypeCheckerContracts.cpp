@@ -40,6 +40,15 @@ TypePointers externalTypesOf(Declaration const& _declaration)
     return result;
 }
 
+/// The internal view of a function or event, shared per declaration where the declaration keeps one.
+template<class T>
+FunctionTypePointer functionTypeOf(T const& _declaration)
+{
+    if (FunctionTypePointer shared = _declaration.functionType(true))
+        return shared;
+    return std::make_shared<FunctionType>(_declaration);
+}
+
 } // namespace
 
 bool TypeChecker::newEncoderEnabled(Scopable const& _node)
@@ -173,9 +182,9 @@ void TypeChecker::findDuplicateDefinitions(std::map<std::string, std::vector<T>>
             if (reported.count(i))
                 continue;
             SecondarySourceLocation secondary;
-            auto const first = std::make_shared<FunctionType>(*overloads[i]);
+            FunctionTypePointer const first = functionTypeOf(*overloads[i]);
             for (size_t j = i + 1; j < overloads.size(); ++j)
-                if (first->hasEqualArgumentTypes(*std::make_shared<FunctionType>(*overloads[j])))
+                if (first->hasEqualArgumentTypes(*functionTypeOf(*overloads[j])))
                 {
                     secondary.append("Other declaration is here:", overloads[j]->location());
                     reported.insert(j);

@@ -15,8 +15,11 @@ using namespace dev::corvel;
 namespace
 {
 
+/// The internal view, shared per declaration; external functions have none there and get a fresh one.
 FunctionTypePointer internalTypeOf(FunctionDefinition const& _function)
 {
+    if (FunctionTypePointer shared = _function.functionType(true))
+        return shared;
     return std::make_shared<FunctionType>(_function, true);
 }
 

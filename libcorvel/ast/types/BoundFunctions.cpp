@@ -3,6 +3,7 @@
 #include <libcorvel/ast/types/Type.h>
 
 #include <libcorvel/ast/AST.h>
+#include <libcorvel/ast/types/DeclarationTypeCache.h>
 #include <libcorvel/ast/types/FunctionType.h>
 #include <libcorvel/ast/types/ReferenceType.h>
 
@@ -41,6 +42,23 @@ MemberList::MemberMap Type::boundFunctions(Type const& _type, ContractDefinition
             }
         }
     return members;
+}
+
+std::unique_ptr<MemberList const>* Type::sharedMemberSlot(Declaration const& _declaration, unsigned _variant,
+                                                          ContractDefinition const* _scope)
+{
+    if (_scope)
+    {
+        auto const& bases = _scope->annotation().linearizedBaseContracts;
+        if (bases.empty())
+            return nullptr;
+        for (ContractDefinition const* contract : bases)
+            for (UsingForDirective const* directive : contract->usingForDirectives())
+                if (!directive->libraryName().annotation().referencedDeclaration ||
+                    (directive->typeName() && !directive->typeName()->annotation().type))
+                    return nullptr;
+    }
+    return &typeCacheOf(_declaration).memberLists[{_variant, _scope}];
 }
 
 } // namespace dev::corvel

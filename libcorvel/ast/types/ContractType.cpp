@@ -165,6 +165,12 @@ TypePointer ContractType::interfaceType(bool _inLibrary) const
     return _inLibrary ? shared_from_this() : encodingType();
 }
 
+std::unique_ptr<MemberList const>* ContractType::sharedMembers(ContractDefinition const* _currentScope) const
+{
+    // The contract's name uses variant 2 (see `TypeType`).
+    return sharedMemberSlot(m_contract, m_super ? 1 : 0, _currentScope);
+}
+
 MemberList::MemberMap ContractType::nativeMembers(ContractDefinition const* _currentScope) const
 {
     internalAssert(_currentScope, "");

@@ -50,6 +50,10 @@ public:
     /// by equal parameter types.
     static void addNonConflictingIdentityMembers(MemberList::MemberMap& _members);
 
+protected:
+    /// Shared per contract and super flag.
+    std::unique_ptr<MemberList const>* sharedMembers(ContractDefinition const* _currentScope) const override;
+
 private:
     ContractDefinition const& m_contract;
     bool const m_super = false;

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <libcorvel/ast/types/MemberList.h>
 #include <libcorvel/ast/types/TypesForward.h>
 
 #include <libcore/Common.h>
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -38,6 +40,11 @@ struct DeclarationTypeCache
     std::map<std::pair<bool, bool>, bigint> calldataSize; ///< (in storage, padded)
     std::map<bool, u256> storageSize;
     std::map<bool, std::unordered_map<std::string, u256>> memoryOffsets;
+
+    /// Struct, contract and enum definitions: the member lists that every type object naming the declaration shares,
+    /// per (variant, scope); `Type::sharedMemberSlot` gives the variants. No type object owns one of these lists, so
+    /// the member types a list holds never keep it alive: all of it goes with the declaration.
+    std::map<std::pair<unsigned, ContractDefinition const*>, std::unique_ptr<MemberList const>> memberLists;
 
     /// Enum definitions: the position of each value.
     std::unordered_map<std::string, unsigned> enumValues;

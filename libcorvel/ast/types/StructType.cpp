@@ -294,6 +294,11 @@ bool StructType::canBeUsedExternally(bool _inLibrary) const
     return *cache.membersUsableExternally;
 }
 
+std::unique_ptr<MemberList const>* StructType::sharedMembers(ContractDefinition const* _currentScope) const
+{
+    return sharedMemberSlot(m_struct, static_cast<unsigned>(location()) * 2 + (isPointer() ? 1 : 0), _currentScope);
+}
+
 MemberList::MemberMap StructType::nativeMembers(ContractDefinition const*) const
 {
     MemberList::MemberMap members;

@@ -48,6 +48,10 @@ public:
     /// The struct reaches itself through members and arrays of any kind, or reaches a struct that does.
     bool recursive() const;
 
+protected:
+    /// Shared per struct, location and pointer flag.
+    std::unique_ptr<MemberList const>* sharedMembers(ContractDefinition const* _currentScope) const override;
+
 private:
     StructDefinition const& m_struct;
 };

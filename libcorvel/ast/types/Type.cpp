@@ -74,8 +74,10 @@ u256 Type::literalValue(Literal const*) const
 
 MemberList const& Type::members(ContractDefinition const* _currentScope) const
 {
-    auto& list = m_members[_currentScope];
+    std::unique_ptr<MemberList const>* list = sharedMembers(_currentScope);
     if (!list)
+        list = &m_members[_currentScope];
+    if (!*list)
     {
         MemberList::MemberMap members = nativeMembers(_currentScope);
         if (_currentScope)
@@ -83,9 +85,9 @@ MemberList const& Type::members(ContractDefinition const* _currentScope) const
             MemberList::MemberMap bound = boundFunctions(*this, *_currentScope);
             members.insert(members.end(), std::make_move_iterator(bound.begin()), std::make_move_iterator(bound.end()));
         }
-        list = std::make_unique<MemberList>(std::move(members));
+        *list = std::make_unique<MemberList const>(std::move(members));
     }
-    return *list;
+    return **list;
 }
 
 std::string dev::corvel::parenthesizeIdentifier(std::string const& _internal)

@@ -114,7 +114,8 @@ public:
     virtual TypePointer interfaceType(bool) const { return {}; }
     virtual bool canBeUsedExternally(bool _inLibrary) const { return !!interfaceType(_inLibrary); }
 
-    /// The native members followed, for a scope, by the bound library functions; built once per scope.
+    /// The native members followed, for a scope, by the bound library functions; built once per scope, and once per
+    /// declaration for the types that share their lists (see `sharedMembers`).
     MemberList const& members(ContractDefinition const* _currentScope) const;
     virtual MemberList::MemberMap nativeMembers(ContractDefinition const*) const { return {}; }
     TypePointer memberType(std::string const& _name, ContractDefinition const* _currentScope = nullptr) const
@@ -122,8 +123,22 @@ public:
         return members(_currentScope).memberType(_name);
     }
 
+protected:
+    /// Where the list of a scope is kept when every object of the type shares it, as for the types named after a
+    /// declaration; null keeps the list with this object.
+    virtual std::unique_ptr<MemberList const>* sharedMembers(ContractDefinition const*) const { return nullptr; }
+    /// The slot of the declaration's cache for a shared list. `_variant` tells apart whatever else the list depends
+    /// on. Null while a using-for directive seen from the scope is unresolved, since the list could still change.
+    static std::unique_ptr<MemberList const>* sharedMemberSlot(Declaration const& _declaration, unsigned _variant,
+                                                               ContractDefinition const* _scope);
+
 private:
-    mutable std::map<ContractDefinition const*, std::unique_ptr<MemberList>> m_members;
+    friend class TypeProvider;
+    /// Drops the lists kept with this object; a list can hold this very object (a library function bound to
+    /// uint256 takes a uint256), which would otherwise keep both alive.
+    void clearMembers() const { m_members.clear(); }
+
+    mutable std::map<ContractDefinition const*, std::unique_ptr<MemberList const>> m_members;
     mutable std::optional<std::string> m_identifier;
 };
 

@@ -85,6 +85,15 @@ std::string TypeType::toString(bool _short) const
     return "type(" + m_actualType->toString(_short) + ")";
 }
 
+std::unique_ptr<MemberList const>* TypeType::sharedMembers(ContractDefinition const* _currentScope) const
+{
+    if (auto const* contract = dynamic_cast<ContractType const*>(m_actualType.get()); contract && !contract->isSuper())
+        return sharedMemberSlot(contract->contractDefinition(), 2, _currentScope);
+    if (auto const* enumType = dynamic_cast<EnumType const*>(m_actualType.get()))
+        return sharedMemberSlot(enumType->enumDefinition(), 0, _currentScope);
+    return nullptr;
+}
+
 MemberList::MemberMap TypeType::nativeMembers(ContractDefinition const* _currentScope) const
 {
     if (auto const* contract = dynamic_cast<ContractType const*>(m_actualType.get()))

@@ -30,6 +30,10 @@ public:
 
     TypePointer const& actualType() const { return m_actualType; }
 
+protected:
+    /// The names of a contract (or library) and of an enum share their lists per declaration.
+    std::unique_ptr<MemberList const>* sharedMembers(ContractDefinition const* _currentScope) const override;
+
 private:
     TypePointer const m_actualType;
 };
