@@ -124,7 +124,8 @@ struct Hooks
     std::vector<PrecompileCall> precompileCalls;
 };
 
-/// The values the block and transaction instructions push. ORIGIN is the sender of the transaction.
+/// The values the block and transaction instructions push. ORIGIN is the sender of the transaction. BLOCKHASH
+/// of one of the 256 blocks before `number` is keccak256 of that block's number as a 32-byte word, of any other 0.
 struct Environment
 {
     u256 gasPrice = 1;

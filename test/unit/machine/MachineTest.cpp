@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <variant>
 
 using dev::bytes;
@@ -313,6 +314,184 @@ TEST(Machine, gasPrices)
         EXPECT_TRUE(result.success()) << c.name;
         EXPECT_EQ(result.gasUsed, c.gas) << c.name;
     }
+}
+
+/// The price of one instruction whose arguments are all zero, from the price list; empty when the revision
+/// does not have the instruction. Memory areas of size zero cost nothing, the fixed words of MLOAD, MSTORE and
+/// MSTORE8 their first memory word, and the calls reach an account that does not exist.
+std::optional<std::uint64_t> zeroArgumentPrice(Instruction _instruction, OrvixVersion _revision)
+{
+    bool const fromPelvaRidge = _revision >= OrvixVersion::pelvaRidge();
+    switch (_instruction)
+    {
+    case Instruction::SHL:
+    case Instruction::SHR:
+    case Instruction::SAR:
+        if (_revision < OrvixVersion::draventhal())
+            return std::nullopt;
+        return 3;
+    case Instruction::RETURNDATASIZE:
+    case Instruction::RETURNDATACOPY:
+    case Instruction::STATICCALL:
+        if (_revision < OrvixVersion::quevarium())
+            return std::nullopt;
+        return _instruction == Instruction::RETURNDATASIZE ? 2 : _instruction == Instruction::RETURNDATACOPY ? 3 : 700;
+    case Instruction::CREATE2:
+    case Instruction::INVALID:
+        return std::nullopt;
+    case Instruction::EXP:
+        return 10;
+    case Instruction::KECCAK256:
+        return 30;
+    case Instruction::VERIFY_SIG_ECC:
+    case Instruction::VERIFY_SIG_RSA:
+    case Instruction::VERIFY_COMMITMENT:
+    case Instruction::VERIFY_BALANCE:
+    case Instruction::VERIFY_RANGE:
+        return 0;
+    case Instruction::SLOAD:
+        return fromPelvaRidge ? 200 : 50;
+    case Instruction::SSTORE:
+        return 5000;
+    case Instruction::JUMPDEST:
+        return 1;
+    case Instruction::MLOAD:
+    case Instruction::MSTORE:
+    case Instruction::MSTORE8:
+        return 3 + 3;
+    case Instruction::CREATE:
+        return 32000;
+    case Instruction::CALL:
+        return fromPelvaRidge ? 700 : 40 + 25000;
+    case Instruction::CALLCODE:
+    case Instruction::DELEGATECALL:
+        return fromPelvaRidge ? 700 : 40;
+    case Instruction::SELFDESTRUCT:
+        return fromPelvaRidge ? 5000 : 0;
+    default:
+        break;
+    }
+    if (_instruction >= Instruction::LOG0 && _instruction <= Instruction::LOG4)
+        return 375 * (1 + static_cast<unsigned>(_instruction) - static_cast<unsigned>(Instruction::LOG0));
+    switch (dev::corvel::instructionInfo(_instruction).gasPriceTier)
+    {
+    case dev::corvel::Tier::Zero:
+        return 0;
+    case dev::corvel::Tier::Base:
+        return 2;
+    case dev::corvel::Tier::VeryLow:
+        return 3;
+    case dev::corvel::Tier::Low:
+        return 5;
+    case dev::corvel::Tier::Mid:
+        return 8;
+    case dev::corvel::Tier::High:
+        return 10;
+    case dev::corvel::Tier::Ext:
+        return 20;
+    case dev::corvel::Tier::ExtCode:
+        return fromPelvaRidge ? 700 : 20;
+    case dev::corvel::Tier::Balance:
+        return fromPelvaRidge ? 400 : 20;
+    default:
+        ADD_FAILURE() << "no price for " << dev::corvel::instructionInfo(_instruction).name;
+        return 0;
+    }
+}
+
+/// Every instruction on every revision, after pushes of zero for its arguments: the outcome, the gas and the
+/// number of values it leaves.
+TEST(Machine, everyInstructionWithZeroArguments)
+{
+    for (auto revision : {OrvixVersion::marnwick(), OrvixVersion::pelvaRidge(), OrvixVersion::lornaFell(),
+                          OrvixVersion::quevarium(), OrvixVersion::draventhal()})
+        for (auto const& [instruction, info] : dev::corvel::c_instructionInfo)
+        {
+            std::string const name = info.name + " on " + revision.name();
+            // A jump of zero has no destination: this one lands on a JUMPDEST right after it.
+            bool const isJump = instruction == Instruction::JUMP;
+            std::vector<Item> program(static_cast<std::size_t>(info.args), u256(isJump ? 3 : 0));
+            program.emplace_back(instruction);
+            if (isJump)
+                program.emplace_back(Instruction::JUMPDEST);
+            Machine machine(revision);
+            ExecutionResult const result = machine.execute(assemble(program), {}, 1'000'000);
+
+            std::optional<std::uint64_t> const price = zeroArgumentPrice(instruction, revision);
+            if (!price)
+            {
+                EXPECT_FALSE(result.success()) << name;
+                EXPECT_NE(result.outcome, Outcome::Reverted) << name;
+                EXPECT_EQ(result.gasUsed, 1'000'000u) << name;
+                continue;
+            }
+            Outcome const expected = instruction == Instruction::REVERT   ? Outcome::Reverted
+                                     : instruction == Instruction::RETURN ? Outcome::Returned
+                                                                          : Outcome::Stopped;
+            EXPECT_EQ(result.outcome, expected) << name;
+            std::uint64_t const consumed = 3u * static_cast<unsigned>(info.args) + *price + (isJump ? 1 : 0);
+            // Self-destruction earns 24000 back, paid out up to half of the consumption.
+            std::uint64_t const refund = instruction == Instruction::SELFDESTRUCT ? consumed / 2 : 0;
+            EXPECT_EQ(result.gasUsed, consumed - refund) << name;
+            EXPECT_EQ(result.stack.size(), static_cast<std::size_t>(info.ret)) << name;
+        }
+}
+
+TEST(Machine, environmentCopiesAndStackShuffles)
+{
+    Machine machine;
+    Environment& environment = machine.environment();
+    environment.coinbase = c_max - 1;
+    environment.timestamp = 12345;
+    environment.difficulty = 777;
+    environment.gasLimit = 8'000'000;
+    environment.gasPrice = 42;
+    environment.number = 1000;
+    u256 const other = c_max - 5;
+    machine.account(other).balance = 99;
+    machine.account(other).code = {0x11, 0x22, 0x33, 0x44, 0x55};
+    machine.hooks().precompile = [](PrecompileCall const&) { return PrecompileAnswer{true, {1, 2, 3, 4, 5}}; };
+
+    std::vector<Item> program{Instruction::GAS, Instruction::COINBASE, Instruction::TIMESTAMP, Instruction::DIFFICULTY,
+                              Instruction::GASLIMIT, Instruction::GASPRICE,
+                              // The 256 blocks before the current one have a hash: 744 to 999.
+                              999, Instruction::BLOCKHASH, 744, Instruction::BLOCKHASH, 743, Instruction::BLOCKHASH, 1000,
+                              Instruction::BLOCKHASH, other, Instruction::BALANCE, other, Instruction::EXTCODESIZE,
+                              // Six bytes of the other code from its second one, two past its end.
+                              6, 1, 0, other, Instruction::EXTCODECOPY,
+                              // Three bytes of the call data from its second one, one past its end.
+                              3, 1, 32, Instruction::CALLDATACOPY, 2, 0, 64, Instruction::CODECOPY,
+                              // The precompiled contract's five bytes; three of them from the second.
+                              0, 0, 0, 0, 2, Instruction::GAS, Instruction::STATICCALL, Instruction::RETURNDATASIZE, 3, 1, 96,
+                              Instruction::RETURNDATACOPY};
+    for (unsigned i = 1; i <= 17; ++i)
+        program.emplace_back(u256(i));
+    // 1 ... 17 becomes 17 2 ... 16 1, and then the sixteenth from the top, 2, is copied.
+    program.emplace_back(Instruction::SWAP16);
+    program.emplace_back(Instruction::DUP16);
+    ExecutionResult const result = machine.execute(assemble(program), {0xa1, 0xa2, 0xa3}, 50'000);
+    ASSERT_EQ(result.outcome, Outcome::Stopped);
+
+    std::vector<u256> expected{
+        50'000 - 2, c_max - 1, 12345, 777, 8'000'000, 42, u256(dev::keccak256(word(999))), u256(dev::keccak256(word(744))), 0,
+        0,          99,        5,     1,   5,         17};
+    for (unsigned i = 2; i <= 16; ++i)
+        expected.push_back(i);
+    expected.push_back(1);
+    expected.push_back(2);
+    EXPECT_EQ(result.stack, expected);
+
+    bytes expectedMemory(128, 0);
+    for (std::size_t i = 0; i < 4; ++i)
+        expectedMemory[i] = static_cast<std::uint8_t>(0x22 + 0x11 * i);
+    expectedMemory[32] = 0xa2;
+    expectedMemory[33] = 0xa3;
+    expectedMemory[64] = static_cast<std::uint8_t>(Instruction::GAS);
+    expectedMemory[65] = static_cast<std::uint8_t>(Instruction::COINBASE);
+    expectedMemory[96] = 2;
+    expectedMemory[97] = 3;
+    expectedMemory[98] = 4;
+    EXPECT_EQ(result.memory, expectedMemory);
 }
 
 TEST(Machine, memory)
