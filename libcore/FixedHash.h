@@ -101,11 +101,13 @@ private:
     std::array<uint8_t, N> m_data;
 };
 
-/// Writes the 2N lower-case digits without touching the stream's formatting state.
+/// Writes the 2N lower-case digits without touching the stream's formatting state: an unformatted write, so a
+/// width set for the next value neither pads the digits nor is used up by them.
 template<unsigned N>
 std::ostream& operator<<(std::ostream& _out, FixedHash<N> const& _hash)
 {
-    return _out << _hash.hex();
+    std::string const digits = _hash.hex();
+    return _out.write(digits.data(), static_cast<std::streamsize>(digits.size()));
 }
 
 using h256 = FixedHash<32>;

@@ -160,7 +160,9 @@ GasMeter::GasConsumption GasMeter::operationGas(AssemblyItem const& _item, bool 
     {
         gas = runGas(instruction);
         unsigned const width = instruction == Instruction::MSTORE8 ? 1 : 32;
-        gas += memoryGasOfArea(m_state->relativeStackElement(0), classes.find(AssemblyItem(u256(width))));
+        // Both may create classes: the offset's first, so that the numbering does not depend on the compiler.
+        Id const offset = m_state->relativeStackElement(0);
+        gas += memoryGasOfArea(offset, classes.find(AssemblyItem(u256(width))));
         break;
     }
     case Instruction::KECCAK256:

@@ -19,11 +19,12 @@ using namespace dev::zol;
 namespace
 {
 
-/// The searches of the compute method, by constant and parameters: creation code, runtime code and clones ask for the
-/// same constants again.
-std::map<std::tuple<u256, bool, size_t, size_t, int>, AssemblyItems>& computedRoutines()
+/// The searches of the compute method, by constant and by every input of their prices (the revision enters only
+/// through the price of an exponent byte): creation code, runtime code and clones ask for the same constants again.
+using RoutineKey = std::tuple<u256, bool, size_t, size_t, uint32_t>;
+std::map<RoutineKey, AssemblyItems>& computedRoutines()
 {
-    static std::map<std::tuple<u256, bool, size_t, size_t, int>, AssemblyItems> s_routines;
+    static std::map<RoutineKey, AssemblyItems> s_routines;
     return s_routines;
 }
 
@@ -165,8 +166,8 @@ AssemblyItems CodeCopyMethod::execute(Assembly& _assembly) const
 ComputeMethod::ComputeMethod(Params const& _params, u256 const& _value)
     : ConstantOptimisationMethod(_params, _value)
 {
-    auto const key = std::make_tuple(_value, _params.isCreation, _params.runs, _params.multiplicity,
-                                     int(_params.orvixVersion < OrvixVersion::lornaFell()));
+    RoutineKey const key{_value, _params.isCreation, _params.runs, _params.multiplicity,
+                         GasCosts::expByteGas(_params.orvixVersion)};
     auto& cache = computedRoutines();
     if (auto const known = cache.find(key); known != cache.end())
     {

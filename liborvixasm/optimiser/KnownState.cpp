@@ -212,8 +212,10 @@ KnownState::StoreOperation KnownState::storeInStorage(Id _slot, Id _value, Sourc
     if (known != m_storageContent.end() && known->second == _value)
         return StoreOperation();
     ++m_sequenceNumber;
+    // The difference is asked of every entry, also of one that keeps its value: the classes the question creates
+    // take part in the numbering that orders operands.
     for (auto it = m_storageContent.begin(); it != m_storageContent.end();)
-        if (it->second == _value || m_expressionClasses->knownToBeDifferent(it->first, _slot))
+        if (m_expressionClasses->knownToBeDifferent(it->first, _slot) || it->second == _value)
             ++it;
         else
             it = m_storageContent.erase(it);

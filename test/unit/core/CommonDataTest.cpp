@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iomanip>
 #include <limits>
 
 using namespace dev;
@@ -242,5 +243,9 @@ TEST(FixedHash, OrderAndBits)
     std::ostringstream out;
     out << std::hex << std::uppercase << 10 << ' ' << h256(u256(0xab)) << ' ' << 11;
     EXPECT_EQ(out.str(), "A " + std::string(62, '0') + "ab B");
+    // A width meant for the next value stays for it.
+    std::ostringstream padded;
+    padded << std::setfill('*') << std::setw(3) << h256() << 7;
+    EXPECT_EQ(padded.str(), std::string(64, '0') + "**7");
     EXPECT_EQ(toString(h256(u256(0xab))), std::string(62, '0') + "ab");
 }

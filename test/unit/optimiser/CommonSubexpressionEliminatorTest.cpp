@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace dev;
 using namespace dev::corvel;
 using namespace dev::zol;
@@ -94,9 +96,9 @@ TEST(CommonSubexpressionEliminator, storesAroundLoads)
     EXPECT_EQ(memoryWrites(64), 1);
     EXPECT_EQ(memoryWrites(16), 2);
 
-    auto hashed = [](u256 const& _writeOffset)
+    auto hashed = [](u256 const& _writeOffset, unsigned _hashStart = 0)
     {
-        AssemblyItems const items = optimiseChunk({op(I::DUP1), push(_writeOffset), op(I::MSTORE), push(32), push(0),
+        AssemblyItems const items = optimiseChunk({op(I::DUP1), push(_writeOffset), op(I::MSTORE), push(32), push(_hashStart),
                                                    op(I::KECCAK256), push(2), push(_writeOffset), op(I::MSTORE)})
                                         .first;
         return std::count(items.begin(), items.end(), op(I::MSTORE));
@@ -104,6 +106,23 @@ TEST(CommonSubexpressionEliminator, storesAroundLoads)
     EXPECT_EQ(hashed(32), 1);
     EXPECT_EQ(hashed(31), 2);
     EXPECT_EQ(hashed(u256(0) - 32), 1);
+    // A word that starts 31 bytes before the hashed area covers its first byte; 32 bytes before, it ends in time.
+    EXPECT_EQ(hashed(33, 64), 2);
+    EXPECT_EQ(hashed(32, 64), 1);
+
+    // Of two writes before a load of a slot that cannot be told apart, the load needs the later one.
+    AssemblyItems const overwritten{push(1),      push(0),       op(I::SSTORE), push(2),
+                                    push(0),      op(I::SSTORE), push(7),       op(I::CALLDATALOAD),
+                                    op(I::SLOAD), push(3),       push(0),       op(I::SSTORE)};
+    auto const [loadAfterWrites, loadLength] = optimiseChunk(overwritten);
+    auto const position = [&](AssemblyItem const& _item)
+    { return std::find(loadAfterWrites.begin(), loadAfterWrites.end(), _item) - loadAfterWrites.begin(); };
+    EXPECT_EQ(loadLength, overwritten.size());
+    EXPECT_EQ(std::count(loadAfterWrites.begin(), loadAfterWrites.end(), op(I::SSTORE)), 2);
+    EXPECT_EQ(std::count(loadAfterWrites.begin(), loadAfterWrites.end(), push(1)), 0);
+    EXPECT_LT(position(push(2)), position(op(I::SSTORE)));
+    EXPECT_LT(position(op(I::SSTORE)), position(op(I::SLOAD)));
+    EXPECT_LT(position(op(I::SLOAD)), position(push(3)));
 }
 
 TEST(CommonSubexpressionEliminator, chunkBoundaries)

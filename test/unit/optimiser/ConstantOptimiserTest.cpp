@@ -77,6 +77,18 @@ TEST(ConstantOptimiser, choosesTheCheapestMethod)
         }
     EXPECT_EQ(copied, expected);
 
+    // Creation code run 8 times with the constant pushed 4 times: its 21 non-zero and 5 zero bytes price the push
+    // 8 * 3 + 4 * (68 + 21 * 68 + 5 * 4) = 6088, and the copy 8 * 33 + 4 * 16 * 68 + 21 * 68 + 11 * 4 = 6088 too;
+    // every computation of it is dearer. A tie with the literal keeps the literal.
+    u256 const tied = u256("0x5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a") << 40;
+    Params const tieParams{true, 8, 4, OrvixVersion()};
+    EXPECT_EQ(LiteralMethod(tieParams, tied).gasNeeded(), 6088);
+    EXPECT_EQ(CodeCopyMethod(tieParams, tied).gasNeeded(), 6088);
+    EXPECT_GT(ComputeMethod(tieParams, tied).gasNeeded(), 6088);
+    AssemblyItems tie{push(tied), push(tied), push(tied), push(tied)};
+    EXPECT_EQ(ConstantOptimisationMethod::optimiseConstants(true, 8, OrvixVersion(), assembly, tie), 0u);
+    EXPECT_EQ(tie, (AssemblyItems{push(tied), push(tied), push(tied), push(tied)}));
+
     // Pushed once, the same constant is not worth its copy routine.
     AssemblyItems once{push(c_first)};
     EXPECT_EQ(ConstantOptimisationMethod::optimiseConstants(false, 1, OrvixVersion(), assembly, once), 0u);

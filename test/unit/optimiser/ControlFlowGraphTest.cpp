@@ -54,6 +54,12 @@ TEST(ControlFlowGraph, blocksInCodeOrder)
               (std::vector<Range>{{0, 3, Kind::ConditionalJump}, {3, 4, Kind::Terminal}, {4, 6, Kind::Terminal}}));
     EXPECT_EQ(branched[1].entryState->stackHeight(), 0);
 
+    // Control that arrives from a conditional jump's fall-through side keeps the tag, though nothing pushes it.
+    AssemblyItems const fallThrough{push(0), op(I::CALLDATALOAD), pushTag(9), op(I::JUMPI),
+                                    tag(5),  op(I::STOP),         tag(9),     op(I::STOP)};
+    EXPECT_EQ(ranges(ControlFlowGraph(fallThrough).optimisedBlocks()),
+              (std::vector<Range>{{0, 4, Kind::ConditionalJump}, {4, 6, Kind::Terminal}, {6, 8, Kind::Terminal}}));
+
     // The jump is folded: block 7 follows the empty initial block and loses its unused tag.
     AssemblyItems const folded{pushTag(7), op(I::JUMP), tag(7), op(I::STOP)};
     EXPECT_EQ(ranges(ControlFlowGraph(folded).optimisedBlocks()), (std::vector<Range>{{3, 4, Kind::Terminal}}));

@@ -61,15 +61,35 @@ TEST(KnownState, storageWrites)
     EXPECT_NE(state.relativeStackElement(0), load);
 }
 
+TEST(KnownState, storageWritesKeepSlotsOfTheSameValue)
+{
+    KnownState state;
+    ExpressionClasses& classes = state.expressionClasses();
+    // Two slots x and y that cannot be told apart.
+    feed(state, {push(5), push(0), op(I::CALLDATALOAD), op(I::SSTORE), push(5), push(32), op(I::CALLDATALOAD), op(I::SSTORE)});
+    EXPECT_EQ(state.storageContent().size(), 2u);
+    // The slots were compared although x kept its value anyway: the question is asked of every entry.
+    Id const x = classes.find(op(I::CALLDATALOAD), {classes.find(push(0))});
+    Id const y = classes.find(op(I::CALLDATALOAD), {classes.find(push(32))});
+    size_t const size = classes.size();
+    EXPECT_FALSE(classes.knownToBeDifferent(x, y));
+    EXPECT_EQ(classes.size(), size);
+
+    feed(state, {push(6), push(64), op(I::CALLDATALOAD), op(I::SSTORE)});
+    EXPECT_EQ(state.storageContent().size(), 1u);
+}
+
 TEST(KnownState, memoryWritesForgetOverlappingWords)
 {
-    for (auto const& [offset, kept] : std::vector<std::pair<unsigned, bool>>{{32, true}, {31, false}, {16, false}})
-    {
-        KnownState state;
-        feed(state, {push(7), push(offset), op(I::MSTORE), push(8), push(0), op(I::MSTORE), push(offset), op(I::MLOAD)});
-        u256 const* value = top(state);
-        EXPECT_EQ(value && *value == 7, kept) << offset;
-    }
+    // The second store writes 8, or the same 7 again: an overlapping word changes either way.
+    for (unsigned const second : {8u, 7u})
+        for (auto const& [offset, kept] : std::vector<std::pair<unsigned, bool>>{{32, true}, {31, false}, {16, false}})
+        {
+            KnownState state;
+            feed(state, {push(7), push(offset), op(I::MSTORE), push(second), push(0), op(I::MSTORE), push(offset), op(I::MLOAD)});
+            u256 const* value = top(state);
+            EXPECT_EQ(value && *value == 7, kept) << offset << " " << second;
+        }
     KnownState state;
     unsigned const sequenceNumber = state.sequenceNumber();
     feed(state, {push(0), push(0), push(0), push(0), push(0), push(0), push(0), op(I::CALL)});
@@ -92,6 +112,20 @@ TEST(KnownState, keccakOfKnownMemory)
     bytes twenty = toBigEndian(u256(0x1234));
     twenty.resize(20);
     EXPECT_EQ(*top(state), u256(keccak256(twenty)));
+
+    // Up to 128 known bytes are hashed at compile time, not more.
+    KnownState known;
+    bytes words;
+    for (unsigned offset = 0; offset < 160; offset += 32)
+    {
+        feed(known, {push(offset + 1), push(offset), op(I::MSTORE)});
+        words += toBigEndian(u256(offset + 1));
+    }
+    feed(known, {push(128), push(0), op(I::KECCAK256)});
+    ASSERT_TRUE(top(known));
+    EXPECT_EQ(*top(known), u256(keccak256(bytes(words.begin(), words.begin() + 128))));
+    feed(known, {push(129), push(0), op(I::KECCAK256)});
+    EXPECT_FALSE(top(known));
 
     feed(state, {push(129), push(0x40), op(I::KECCAK256)});
     EXPECT_FALSE(top(state));

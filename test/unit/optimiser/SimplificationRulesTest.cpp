@@ -4,9 +4,17 @@
 #include <liborvixasm/optimiser/RuleList.h>
 #include <liborvixasm/optimiser/SimplificationRules.h>
 
+#include <test/machine/Machine.h>
+
+#include <liborvixasm/optimiser/CommonSubexpressionEliminator.h>
+
+#include <liborvixasm/Assembly.h>
 #include <liborvixasm/Exceptions.h>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
 
 using namespace dev;
 using namespace dev::corvel;
@@ -205,4 +213,191 @@ TEST(Patterns, ruleListHasItsSize)
 {
     Pattern const any;
     EXPECT_EQ(simplificationRuleList(Pattern(Push), Pattern(Push), Pattern(Push), any, any).size(), 388u);
+}
+
+namespace
+{
+
+std::vector<u256> const c_edgeValues{0,
+                                     1,
+                                     2,
+                                     3,
+                                     7,
+                                     8,
+                                     30,
+                                     31,
+                                     32,
+                                     254,
+                                     255,
+                                     256,
+                                     0xffff,
+                                     u256(1) << 128,
+                                     (u256(1) << 255) - 1,
+                                     u256(1) << 255,
+                                     ~u256(0) - 1,
+                                     ~u256(0),
+                                     u256("0x8c2a1f4e6b3d7a9058c1e2f3a4b5c6d7")};
+
+/// An instance of a rule's pattern: values for its constant wildcards, call data words for X and Y, and its literal
+/// constants. The leaves are made in a random order, so that the classes meet the operands of a commutative
+/// operation in either order.
+class PatternInstance
+{
+public:
+    PatternInstance(Pattern const& _pattern, std::map<unsigned, u256> const& _constants, std::mt19937& _random)
+        : m_pattern(_pattern)
+    {
+        collectLeaves(_pattern, _constants);
+        std::shuffle(m_leaves.begin(), m_leaves.end(), _random);
+    }
+
+    /// The top of the stack after code that computes the pattern as it stands.
+    u256 direct(bytes const& _calldata)
+    {
+        Assembly assembly;
+        for (auto const& leaf : m_leaves)
+            for (auto const& item : leafItems(leaf))
+                append(assembly, item);
+        emit(assembly, m_pattern);
+        return run(assembly, _calldata);
+    }
+
+    /// The top of the stack after the code that the optimiser writes for the class of the pattern.
+    u256 simplified(bytes const& _calldata)
+    {
+        ExpressionClasses classes;
+        for (auto& leaf : m_leaves)
+            leaf.id =
+                leaf.word ? classes.find(op(I::CALLDATALOAD), {classes.find(push(*leaf.word))}) : classes.find(push(leaf.value));
+        ExpressionClasses::Id const result = build(classes, m_pattern);
+        Assembly assembly;
+        for (auto const& item : CSECodeGenerator(classes, {}).generateCode(0, 0, {}, {{1, result}}))
+            assembly.append(item);
+        return run(assembly, _calldata);
+    }
+
+private:
+    struct Leaf
+    {
+        unsigned group;
+        u256 value;
+        std::optional<unsigned> word;
+        ExpressionClasses::Id id = ExpressionClasses::c_noClass;
+    };
+
+    void collectLeaves(Pattern const& _pattern, std::map<unsigned, u256> const& _constants)
+    {
+        if (_pattern.type() == Operation)
+        {
+            for (auto const& argument : _pattern.arguments())
+                collectLeaves(argument, _constants);
+            return;
+        }
+        if (std::any_of(m_leaves.begin(), m_leaves.end(), [&](Leaf const& _leaf) { return matches(_leaf, _pattern); }))
+            return;
+        unsigned const group = _pattern.matchGroup();
+        if (group >= 4)
+            m_leaves.push_back({group, 0, (group - 4) * 32});
+        else if (group)
+            m_leaves.push_back({group, _constants.at(group), {}});
+        else
+            m_leaves.push_back({0, _pattern.toAssemblyItem(SourceLocation()).data(), {}});
+    }
+
+    static bool matches(Leaf const& _leaf, Pattern const& _pattern)
+    {
+        if (_pattern.matchGroup())
+            return _leaf.group == _pattern.matchGroup();
+        return !_leaf.group && _leaf.value == _pattern.toAssemblyItem(SourceLocation()).data();
+    }
+
+    Leaf const& leaf(Pattern const& _pattern) const
+    {
+        return *std::find_if(m_leaves.begin(), m_leaves.end(), [&](Leaf const& _leaf) { return matches(_leaf, _pattern); });
+    }
+
+    static AssemblyItems leafItems(Leaf const& _leaf)
+    {
+        if (_leaf.word)
+            return {push(*_leaf.word), op(I::CALLDATALOAD)};
+        return {push(_leaf.value)};
+    }
+
+    /// Each leaf is pushed once at the start; the tree takes copies.
+    void emit(Assembly& _assembly, Pattern const& _pattern)
+    {
+        if (_pattern.type() != Operation)
+        {
+            size_t const index = size_t(&leaf(_pattern) - m_leaves.data());
+            append(_assembly, op(dupInstruction(unsigned(m_height - index))));
+            return;
+        }
+        auto const arguments = _pattern.arguments();
+        for (auto it = arguments.rbegin(); it != arguments.rend(); ++it)
+            emit(_assembly, *it);
+        append(_assembly, op(_pattern.instruction()));
+    }
+
+    ExpressionClasses::Id build(ExpressionClasses& _classes, Pattern const& _pattern) const
+    {
+        if (_pattern.type() != Operation)
+            return leaf(_pattern).id;
+        ExpressionClasses::Ids arguments;
+        for (auto const& argument : _pattern.arguments())
+            arguments.push_back(build(_classes, argument));
+        return _classes.find(op(_pattern.instruction()), arguments);
+    }
+
+    void append(Assembly& _assembly, AssemblyItem const& _item)
+    {
+        _assembly.append(_item);
+        m_height = size_t(int(m_height) + _item.deposit());
+    }
+
+    static u256 run(Assembly& _assembly, bytes const& _calldata)
+    {
+        _assembly.append(op(I::STOP));
+        auto const result = dev::test::Machine(OrvixVersion::draventhal()).execute(_assembly.assemble().bytecode, _calldata);
+        EXPECT_EQ(result.outcome, dev::test::Outcome::Stopped);
+        return result.stack.empty() ? u256(0) : result.stack.back();
+    }
+
+    Pattern const& m_pattern;
+    std::vector<Leaf> m_leaves;
+    size_t m_height = 0;
+};
+
+} // namespace
+
+TEST(Patterns, everyRuleKeepsTheValueOnTheMachine)
+{
+    MatchGroups groups{};
+    Pattern A(Push), B(Push), C(Push), X, Y;
+    A.setMatchGroup(1, groups);
+    B.setMatchGroup(2, groups);
+    C.setMatchGroup(3, groups);
+    X.setMatchGroup(4, groups);
+    Y.setMatchGroup(5, groups);
+    auto const rules = simplificationRuleList(A, B, C, X, Y);
+
+    std::mt19937 random(388);
+    auto const anyValue = [&]()
+    { return c_edgeValues[std::uniform_int_distribution<size_t>(0, c_edgeValues.size() - 1)(random)]; };
+    auto const check = [&](size_t _rule, std::map<unsigned, u256> const& _constants)
+    {
+        bytes calldata(64);
+        toBigEndian(anyValue(), bytesRef(calldata.data(), 32));
+        toBigEndian(anyValue(), bytesRef(calldata.data() + 32, 32));
+        PatternInstance instance(rules[_rule].pattern, _constants, random);
+        EXPECT_EQ(instance.simplified(calldata), instance.direct(calldata))
+            << "rule " << _rule + 1 << ": " << rules[_rule].pattern.toString();
+    };
+    // The folding rules (the first 24) on every pair of edge values, the others on random ones.
+    for (size_t rule = 0; rule < 24; ++rule)
+        for (u256 const& a : c_edgeValues)
+            for (u256 const& b : c_edgeValues)
+                check(rule, {{1, a}, {2, b}, {3, anyValue()}});
+    for (size_t rule = 24; rule < rules.size(); ++rule)
+        for (size_t trial = 0; trial < 12; ++trial)
+            check(rule, {{1, anyValue()}, {2, anyValue()}, {3, anyValue()}});
 }

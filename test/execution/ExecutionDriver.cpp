@@ -1,0 +1,412 @@
+// Compiles one source file, deploys its last contract on the test machine and checks the calls listed at its foot:
+//
+//     contract C { function f(uint8 a) public pure returns (uint8) { return a + 1; } }
+//     // ----
+//     // f(uint8): 1 -> 2
+//     // f(uint8): 255 -> 0
+//
+// A call line is "signature[, N wei]: arguments -> results"; without arguments the colon is left out, and the
+// empty signature "()" sends the arguments without a selector. Arguments and results are comma-separated
+// 32-byte words: decimal numbers (negative ones in two's complement), 0x-prefixed hexadecimal numbers,
+// `true` and `false`, and "text" for the text's bytes left-aligned and padded with zeros to a multiple of 32 bytes.
+// The result FAILURE expects the call to fail without return data. Further lines:
+//
+//     // constructor(uint256), 2 wei: 7      the deployment (first line only; FAILURE after "->" expects it to fail)
+//     // slot 0x01: 5                         storage slot of the contract after the calls above it
+//     // revision >= quevarium                the oldest revision the case suits (first lines only)
+//
+// Every case runs unoptimised and optimised, on the oldest revision it suits, the default and the newest. Libraries
+// of the source are deployed first and linked into the contracts.
+
+#include <libcorvel/codegen/Compiler.h>
+#include <libcorvel/interface/CompilerStack.h>
+
+#include <libcorvel/ast/AST.h>
+
+#include <libsource/Error.h>
+#include <libsource/SourceReferenceFormatter.h>
+
+#include <test/machine/Machine.h>
+
+#include <libcore/CommonData.h>
+#include <libcore/Keccak256.h>
+
+#include <boost/exception/diagnostic_information.hpp>
+
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace dev;
+using namespace dev::corvel;
+
+namespace
+{
+
+std::string const c_separator = "// ----";
+std::string const c_sourceName = "input.cvl";
+std::string const c_versionPragma = "pragma corvel >=0.0;\n";
+
+struct Call
+{
+    unsigned line = 0;
+    std::string text;
+    std::string signature;
+    u256 value;
+    bytes arguments;
+    bool expectFailure = false;
+    bytes expectedOutput;
+    /// A storage check instead of a call.
+    std::optional<std::pair<u256, u256>> slot;
+};
+
+struct TestCase
+{
+    std::string source;
+    OrvixVersion oldestRevision = OrvixVersion::marnwick();
+    std::optional<Call> constructor;
+    std::vector<Call> calls;
+};
+
+std::string trim(std::string const& _text)
+{
+    size_t const start = _text.find_first_not_of(" \t");
+    if (start == std::string::npos)
+        return {};
+    size_t const end = _text.find_last_not_of(" \t\r");
+    return _text.substr(start, end - start + 1);
+}
+
+/// Splits at commas outside quotes.
+std::vector<std::string> splitList(std::string const& _text)
+{
+    std::vector<std::string> items;
+    std::string current;
+    bool quoted = false;
+    for (char c : _text)
+    {
+        if (c == '"')
+            quoted = !quoted;
+        if (c == ',' && !quoted)
+        {
+            items.push_back(trim(current));
+            current.clear();
+        }
+        else
+            current += c;
+    }
+    if (!trim(current).empty() || !items.empty())
+        items.push_back(trim(current));
+    return items;
+}
+
+u256 parseNumber(std::string const& _text)
+{
+    if (_text.rfind("-", 0) == 0)
+        return u256(0) - u256(_text.substr(1));
+    return u256(_text);
+}
+
+bytes parseWords(std::string const& _text)
+{
+    bytes result;
+    for (std::string const& item : splitList(_text))
+    {
+        if (item.empty())
+            throw std::runtime_error("empty value");
+        if (item.front() == '"')
+        {
+            if (item.size() < 2 || item.back() != '"')
+                throw std::runtime_error("unterminated text: " + item);
+            bytes text = asBytes(item.substr(1, item.size() - 2));
+            text.resize((text.size() + 31) / 32 * 32);
+            result += text;
+        }
+        else if (item == "true" || item == "false")
+            result += toBigEndian(u256(item == "true" ? 1 : 0));
+        else
+            result += toBigEndian(parseNumber(item));
+    }
+    return result;
+}
+
+/// "signature[, N wei][: arguments] -> results"
+Call parseCall(std::string const& _text, unsigned _line)
+{
+    Call call;
+    call.line = _line;
+    call.text = _text;
+    size_t const arrow = _text.find("->");
+    std::string head = trim(_text.substr(0, arrow));
+    std::string const results = arrow == std::string::npos ? std::string() : trim(_text.substr(arrow + 2));
+    size_t const closing = head.find(')');
+    if (closing == std::string::npos)
+        throw std::runtime_error("no signature");
+    call.signature = trim(head.substr(0, closing + 1));
+    std::string rest = trim(head.substr(closing + 1));
+    if (rest.rfind(",", 0) == 0)
+    {
+        size_t const colon = rest.find(':');
+        std::string value = trim(rest.substr(1, colon == std::string::npos ? std::string::npos : colon - 1));
+        if (value.size() < 4 || value.substr(value.size() - 3) != "wei")
+            throw std::runtime_error("value must be given in wei");
+        call.value = parseNumber(trim(value.substr(0, value.size() - 3)));
+        rest = colon == std::string::npos ? std::string() : rest.substr(colon);
+    }
+    if (rest.rfind(":", 0) == 0)
+        call.arguments = parseWords(trim(rest.substr(1)));
+    else if (!rest.empty())
+        throw std::runtime_error("unexpected text: " + rest);
+    if (results == "FAILURE")
+        call.expectFailure = true;
+    else
+        call.expectedOutput = parseWords(results);
+    return call;
+}
+
+TestCase readTestCase(std::string const& _path)
+{
+    std::ifstream file(_path, std::ios::binary);
+    if (!file)
+        throw std::runtime_error("cannot read " + _path);
+    TestCase testCase;
+    std::string line;
+    bool inExpectations = false;
+    unsigned lineNumber = 0;
+    while (std::getline(file, line))
+    {
+        ++lineNumber;
+        if (!inExpectations)
+        {
+            if (trim(line) == c_separator)
+                inExpectations = true;
+            else
+                testCase.source += line + "\n";
+            continue;
+        }
+        std::string text = trim(line);
+        if (text.rfind("//", 0) != 0)
+            throw std::runtime_error("line " + std::to_string(lineNumber) + ": expectations start with //");
+        text = trim(text.substr(2));
+        if (text.empty())
+            continue;
+        if (text.rfind("revision >=", 0) == 0)
+        {
+            auto revision = OrvixVersion::fromString(trim(text.substr(11)));
+            if (!revision)
+                throw std::runtime_error("line " + std::to_string(lineNumber) + ": unknown revision");
+            testCase.oldestRevision = *revision;
+        }
+        else if (text.rfind("slot ", 0) == 0)
+        {
+            size_t const colon = text.find(':');
+            if (colon == std::string::npos)
+                throw std::runtime_error("line " + std::to_string(lineNumber) + ": slot without value");
+            Call check;
+            check.line = lineNumber;
+            check.text = text;
+            check.slot = std::make_pair(parseNumber(trim(text.substr(5, colon - 5))), parseNumber(trim(text.substr(colon + 1))));
+            testCase.calls.push_back(check);
+        }
+        else
+        {
+            Call call = parseCall(text, lineNumber);
+            if (call.signature.rfind("constructor(", 0) == 0)
+            {
+                if (testCase.constructor || !testCase.calls.empty())
+                    throw std::runtime_error("line " + std::to_string(lineNumber) + ": constructor must come first");
+                testCase.constructor = call;
+            }
+            else
+                testCase.calls.push_back(call);
+        }
+    }
+    if (!inExpectations)
+        throw std::runtime_error("no \"" + c_separator + "\" line");
+    if (testCase.source.find("pragma corvel") == std::string::npos)
+        testCase.source = c_versionPragma + testCase.source;
+    return testCase;
+}
+
+bytes selectorOf(std::string const& _signature)
+{
+    if (_signature == "()")
+        return {};
+    h256 const hash = keccak256(_signature);
+    return bytes(hash.data(), hash.data() + 4);
+}
+
+std::string hexOf(bytes const& _data)
+{
+    return _data.empty() ? "(empty)" : "0x" + toHex(_data);
+}
+
+/// Contracts in source order, each after the contracts it needs.
+void orderContracts(ContractDefinition const& _contract, std::set<ContractDefinition const*>& _seen,
+                    std::vector<ContractDefinition const*>& _order)
+{
+    if (!_seen.insert(&_contract).second)
+        return;
+    for (ContractDefinition const* dependency : _contract.annotation().contractDependencies)
+        orderContracts(*dependency, _seen, _order);
+    _order.push_back(&_contract);
+}
+
+/// One run of the case: returns the failures, one per line.
+std::vector<std::string> runCase(TestCase const& _case, OrvixVersion _revision, bool _optimise)
+{
+    std::vector<std::string> failures;
+    CompilerStack stack;
+    stack.setOrvixVersion(_revision);
+    stack.addSource(c_sourceName, _case.source);
+    if (!stack.parseAndAnalyze())
+    {
+        for (auto const& error : stack.errors())
+            failures.push_back(SourceReferenceFormatter::formatExceptionInformation(
+                *error, error->type() == Error::Warning ? "Warning" : "Error",
+                [&](std::string const& _name) -> Scanner const& { return stack.scanner(_name); }));
+        return failures;
+    }
+
+    std::vector<ContractDefinition const*> contracts;
+    std::set<ContractDefinition const*> seen;
+    for (auto const& node : stack.ast(c_sourceName).nodes())
+        if (auto const* contract = dynamic_cast<ContractDefinition const*>(node.get()))
+            orderContracts(*contract, seen, contracts);
+    ContractDefinition const* target = nullptr;
+    for (auto const& node : stack.ast(c_sourceName).nodes())
+        if (auto const* contract = dynamic_cast<ContractDefinition const*>(node.get()))
+            target = contract;
+    if (!target)
+        return {"the source defines no contract"};
+
+    dev::test::Machine machine(_revision);
+    std::map<ContractDefinition const*, std::unique_ptr<Compiler>> compilers;
+    CompilerContext::CompiledContracts compiled;
+    std::map<std::string, h256> libraries;
+    for (ContractDefinition const* contract : contracts)
+    {
+        if (contract->contractKind() == ContractDefinition::ContractKind::Interface ||
+            !contract->annotation().abstractFunctions.empty())
+            continue;
+        auto compiler = std::make_unique<Compiler>(_revision, _optimise);
+        compiler->compileContract(*contract, compiled, bytes());
+        compiled[contract] = &compiler->assembly();
+        if (contract->isLibrary())
+        {
+            zol::LinkerObject object = compiler->assembledObject();
+            object.link(libraries);
+            dev::test::DeployResult const deployed = machine.deploy(object.bytecode);
+            if (!deployed.identity)
+                return {"library " + contract->name() + " does not deploy"};
+            libraries[contract->fullyQualifiedName()] = h256(*deployed.identity);
+        }
+        compilers[contract] = std::move(compiler);
+    }
+    if (!compilers.count(target))
+        return {"the last contract is abstract"};
+
+    zol::LinkerObject object = compilers.at(target)->assembledObject();
+    object.link(libraries);
+    if (!object.linkReferences.empty())
+        return {"unlinked library references remain"};
+    bytes creationCode = object.bytecode;
+    u256 deployValue;
+    bool deployMustFail = false;
+    if (_case.constructor)
+    {
+        creationCode += _case.constructor->arguments;
+        deployValue = _case.constructor->value;
+        deployMustFail = _case.constructor->expectFailure;
+    }
+    dev::test::DeployResult const deployed = machine.deploy(creationCode, deployValue);
+    if (deployMustFail)
+    {
+        if (deployed.success())
+            failures.push_back("the deployment succeeded, but FAILURE was expected");
+        return failures;
+    }
+    if (!deployed.identity)
+        return {"the deployment failed (outcome " + std::to_string(int(deployed.outcome)) + ")"};
+
+    for (Call const& call : _case.calls)
+    {
+        std::string const where = "line " + std::to_string(call.line) + " (" + call.text + "): ";
+        if (call.slot)
+        {
+            u256 const actual = machine.storage(*deployed.identity, call.slot->first);
+            if (actual != call.slot->second)
+                failures.push_back(where + "slot holds " + hexOf(toBigEndian(actual)));
+            continue;
+        }
+        dev::test::CallResult const result =
+            machine.call(*deployed.identity, selectorOf(call.signature) + call.arguments, call.value);
+        if (call.expectFailure)
+        {
+            if (result.success())
+                failures.push_back(where + "succeeded with " + hexOf(result.output));
+            else if (!result.output.empty())
+                failures.push_back(where + "failed with data " + hexOf(result.output));
+        }
+        else if (!result.success())
+            failures.push_back(where + "failed (outcome " + std::to_string(int(result.outcome)) + ", data " +
+                               hexOf(result.output) + ")");
+        else if (result.output != call.expectedOutput)
+            failures.push_back(where + "returned " + hexOf(result.output));
+    }
+    return failures;
+}
+
+} // namespace
+
+int main(int _argc, char** _argv)
+{
+    if (_argc != 2)
+    {
+        std::cerr << "Usage: execution-driver CASE.cvl\n";
+        return 2;
+    }
+    TestCase testCase;
+    try
+    {
+        testCase = readTestCase(_argv[1]);
+    }
+    catch (std::exception const& _error)
+    {
+        std::cerr << _argv[1] << ": " << _error.what() << "\n";
+        return 2;
+    }
+
+    std::vector<OrvixVersion> revisions{testCase.oldestRevision};
+    for (OrvixVersion revision : {OrvixVersion{}, OrvixVersion::draventhal()})
+        if (revision > revisions.back())
+            revisions.push_back(revision);
+
+    bool passed = true;
+    for (OrvixVersion revision : revisions)
+        for (bool optimise : {false, true})
+        {
+            std::vector<std::string> failures;
+            try
+            {
+                failures = runCase(testCase, revision, optimise);
+            }
+            catch (...)
+            {
+                failures.push_back("compilation failed: " + boost::current_exception_diagnostic_information());
+            }
+            if (!failures.empty())
+            {
+                passed = false;
+                std::cerr << revision.name() << (optimise ? ", optimised" : "") << ":\n";
+                for (std::string const& failure : failures)
+                    std::cerr << "  " << failure << "\n";
+            }
+        }
+    return passed ? 0 : 1;
+}
