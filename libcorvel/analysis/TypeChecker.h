@@ -120,6 +120,9 @@ private:
                             std::set<std::string> const& _missingMembers);
     /// The arguments of calls that leave the contract must suit the coder of the calling contract.
     void checkEncodedCallArguments(FunctionCall const& _functionCall, FunctionType const& _function);
+    /// The values an external call returns must suit the decoder of the calling contract.
+    void checkDecodedReturnValues(FunctionCall const& _functionCall, FunctionType const& _function,
+                                  TypePointers const& _returnTypes);
 
     bool contractDependenciesAreCyclic(ContractDefinition const& _contract,
                                        std::set<ContractDefinition const*> const& _seenContracts) const;

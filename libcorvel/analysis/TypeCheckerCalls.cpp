@@ -150,7 +150,26 @@ bool TypeChecker::visit(FunctionCall const& _functionCall)
             m_errorReporter.warning(_functionCall.location(), "Invoking events without \"emit\" prefix is deprecated.");
     }
     checkCallArguments(_functionCall, *functionType, isStructConstructor, missingMembers);
+    checkDecodedReturnValues(_functionCall, *functionType, returnTypes);
     return false;
+}
+
+void TypeChecker::checkDecodedReturnValues(FunctionCall const& _functionCall, FunctionType const& _function,
+                                           TypePointers const& _returnTypes)
+{
+    if (_function.kind() != FunctionType::Kind::External && _function.kind() != FunctionType::Kind::DelegateCall)
+        return;
+    if (newEncoderEnabled(*m_currentContract))
+        return;
+    // The declaration of a unit without the new coder has been refused where it stands.
+    if (_function.hasDeclaration() && !newEncoderEnabled(_function.declaration()))
+        return;
+    for (TypePointer const& returnType : _returnTypes)
+        if (returnType && !typeSupportedByOldABIEncoder(*returnType))
+        {
+            m_errorReporter.typeError(_functionCall.location(), c_newEncoderOnly);
+            return;
+        }
 }
 
 void TypeChecker::checkCallArguments(FunctionCall const& _functionCall, FunctionType const& _function, bool _isStructConstructor,
@@ -303,6 +322,10 @@ void TypeChecker::checkEncodedCallArguments(FunctionCall const& _functionCall, F
     bool const newEncoder = newEncoderEnabled(*m_currentContract);
     TypePointers const parameterTypes = _function.parameterTypes();
     auto const arguments = _functionCall.arguments();
+    // The object a library function is bound to is passed as its first argument.
+    if (_function.bound() && !newEncoder && !declarationJudged && !typeSupportedByOldABIEncoder(*_function.selfType()))
+        if (auto const* access = dynamic_cast<MemberAccess const*>(&_functionCall.expression()))
+            m_errorReporter.typeError(access->expression().location(), c_newEncoderOnly);
     for (size_t i = 0; i < parameterTypes.size() && i < arguments.size(); ++i)
     {
         // Named arguments are in any order; the parameter decides.
@@ -318,7 +341,9 @@ void TypeChecker::checkEncodedCallArguments(FunctionCall const& _functionCall, F
                 continue;
         }
         SourceLocation const& location = arguments[argument]->location();
-        if (event && event->parameters()[i]->isIndexed() && parameterTypes[i]->category() == Type::Category::Struct)
+        // An indexed value becomes its packed encoding, which holds the memory addresses of structs, not their data.
+        if (event && event->parameters()[i]->isIndexed() &&
+            (parameterTypes[i]->category() == Type::Category::Struct || arrayOfStructs(*parameterTypes[i])))
             m_errorReporter.typeError(location, "This type cannot be encoded.");
         else if (!newEncoder && !declarationJudged && !typeSupportedByOldABIEncoder(*parameterTypes[i]))
             m_errorReporter.typeError(location, c_newEncoderOnly);

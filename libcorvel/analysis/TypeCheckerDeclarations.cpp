@@ -58,23 +58,16 @@ bool containsTooLargeArray(Type const& _type, std::set<StructDefinition const*>&
     return false;
 }
 
-/// Internal function types have no external name, also where a library takes them by storage reference.
-bool containsInternalFunctionType(Type const& _type, std::set<StructDefinition const*>& _seen)
+/// Internal function types have no external name, also where a library takes them by storage reference. A struct is
+/// named by its own name there, so its members do not matter.
+bool containsInternalFunctionType(Type const& _type)
 {
     if (auto const* function = dynamic_cast<FunctionType const*>(&_type))
         return function->kind() == FunctionType::Kind::Internal;
     if (auto const* array = dynamic_cast<ArrayType const*>(&_type))
-        return containsInternalFunctionType(*array->baseType(), _seen);
+        return containsInternalFunctionType(*array->baseType());
     if (auto const* mapping = dynamic_cast<MappingType const*>(&_type))
-        return containsInternalFunctionType(*mapping->valueType(), _seen);
-    if (auto const* structType = dynamic_cast<StructType const*>(&_type))
-    {
-        if (!_seen.insert(&structType->structDefinition()).second)
-            return false;
-        for (auto const& member : structType->structDefinition().members())
-            if (member->annotation().type && containsInternalFunctionType(*member->annotation().type, _seen))
-                return true;
-    }
+        return containsInternalFunctionType(*mapping->valueType());
     return false;
 }
 
@@ -193,8 +186,7 @@ bool TypeChecker::visit(FunctionDefinition const& _function)
             m_errorReporter.typeError(_variable.location(), "Type is required to live outside storage.");
         if (isPublic)
         {
-            std::set<StructDefinition const*> seen;
-            if (!variableType->interfaceType(isLibrary) || (isLibrary && containsInternalFunctionType(*variableType, seen)))
+            if (!variableType->interfaceType(isLibrary) || (isLibrary && containsInternalFunctionType(*variableType)))
                 m_errorReporter.fatalTypeError(_variable.location(),
                                                "Internal or recursive type is not allowed for public or external functions.");
             if (!newEncoderEnabled(_function) && !typeSupportedByOldABIEncoder(*variableType))

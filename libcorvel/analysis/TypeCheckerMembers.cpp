@@ -123,14 +123,16 @@ bool TypeChecker::visit(IndexAccess const& _access)
     TypePointer resultType;
     bool isLValue = false;
 
-    // The bounds test needs the index as a word; a constant beyond 256 bits has already failed the conversion.
+    // The bounds test reads the constant index as a word, a negative one in two's complement. A constant that no
+    // word holds has already failed the conversion to uint256, and is not tested further.
     auto const constantIndex = [&](Expression const& _index) -> RationalNumberType const*
     {
         auto const* rational = dynamic_cast<RationalNumberType const*>(type(_index).get());
-        if (!rational || rational->isFractional() || rational->isNegative() ||
-            !type(_index)->isImplicitlyConvertibleTo(*TypeProvider::uint256()))
+        if (!rational)
             return nullptr;
-        return rational;
+        if (rational->isFractional())
+            return rational->fixedPointType() ? rational : nullptr;
+        return rational->integerType() ? rational : nullptr;
     };
 
     switch (baseType->category())
@@ -148,7 +150,7 @@ bool TypeChecker::visit(IndexAccess const& _access)
         else
         {
             expectType(*index, *TypeProvider::uint256());
-            if (auto const* rational = constantIndex(*index))
+            if (auto const* rational = constantIndex(*index); rational && !rational->isFractional())
                 if (!array.isDynamicallySized() && array.length() <= rational->literalValue(nullptr))
                     m_errorReporter.typeError(_access.location(), "Out of bounds array access.");
         }
@@ -191,7 +193,7 @@ bool TypeChecker::visit(IndexAccess const& _access)
         {
             expectType(*index, *TypeProvider::uint256());
             auto const* rational = constantIndex(*index);
-            if (!rational)
+            if (!rational || rational->isFractional() || rational->isNegative())
                 m_errorReporter.fatalTypeError(index->location(), "Integer constant expected.");
             resultType = std::make_shared<TypeType>(
                 std::make_shared<ArrayType>(DataLocation::Memory, elementType, rational->literalValue(nullptr)));

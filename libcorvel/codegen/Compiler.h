@@ -11,6 +11,7 @@
 #include <libcore/Common.h>
 
 #include <memory>
+#include <utility>
 
 namespace dev::corvel
 {
@@ -33,6 +34,13 @@ public:
     void compileContract(ContractDefinition const& _contract, CompilerContext::CompiledContracts const& _contracts,
                          bytes const& _metadata);
     void compileClone(ContractDefinition const& _contract, CompilerContext::CompiledContracts const& _contracts);
+    /// Compiles, on demand, a contract that `new` asks for and that is missing from the compiled ones: code that
+    /// a contract borrows from a base can create contracts that the driver did not know it depends on. The
+    /// callback may refuse with a `CompilerError` (a circular or abstract creation).
+    void setContractCompilationCallback(CompilerContext::ContractCompilationCallback _callback)
+    {
+        m_contractCompilationCallback = std::move(_callback);
+    }
 
     zol::Assembly const& assembly() const { return m_context.assembly(); }
     zol::AssemblyItems const& assemblyItems() const { return m_context.assembly().items(); }
@@ -54,6 +62,7 @@ private:
     size_t m_runtimeSub = size_t(-1);
     /// Declared after the runtime context, which it points to, so it is destroyed first.
     CompilerContext m_context;
+    CompilerContext::ContractCompilationCallback m_contractCompilationCallback;
 };
 
 } // namespace dev::corvel

@@ -42,6 +42,8 @@ public:
     /// Emits the body of a low-level routine; called with the routine's inputs above its return address.
     using LowLevelFunctionGenerator = std::function<void(CompilerContext&)>;
     using CompiledContracts = std::map<ContractDefinition const*, zol::Assembly const*>;
+    /// Compiles a contract that is not among the compiled ones yet and gives its creation assembly.
+    using ContractCompilationCallback = std::function<zol::Assembly const&(ContractDefinition const&)>;
 
     /// A creation context registers the runtime context's assembly as its sub-assembly 0.
     explicit CompilerContext(OrvixVersion _orvixVersion = OrvixVersion{}, CompilerContext* _runtimeContext = nullptr);
@@ -66,9 +68,12 @@ public:
     void setExperimentalFeatures(std::set<ExperimentalFeature> const& _features) { m_experimentalFeatures = _features; }
     bool experimentalFeatureActive(ExperimentalFeature _feature) const { return m_experimentalFeatures.count(_feature); }
     void setCompiledContracts(CompiledContracts const& _contracts) { m_compiledContracts = _contracts; }
+    /// Asked by `compiledContract` for a contract missing from the compiled ones.
+    void setContractCompilationCallback(ContractCompilationCallback _callback) { m_contractCompiler = std::move(_callback); }
     void setInheritanceHierarchy(std::vector<ContractDefinition const*> const& _hierarchy)
     {
         m_inheritanceHierarchy = _hierarchy;
+        m_virtualFunctions.clear();
     }
 
     CompilerContext& operator<<(zol::AssemblyItem const& _item);
@@ -233,12 +238,16 @@ private:
     std::shared_ptr<zol::Assembly> m_assembly;
     OrvixVersion m_orvixVersion;
     std::set<ExperimentalFeature> m_experimentalFeatures;
-    CompiledContracts m_compiledContracts;
+    /// Grows when a missing contract is compiled on demand.
+    mutable CompiledContracts m_compiledContracts;
+    ContractCompilationCallback m_contractCompiler;
     std::map<Declaration const*, std::pair<u256, unsigned>> m_stateVariables;
     /// A stack of base offsets per declaration: the same one can be active more than once.
     std::map<Declaration const*, std::vector<unsigned>> m_localVariables;
     /// Most derived first.
     std::vector<ContractDefinition const*> m_inheritanceHierarchy;
+    /// What `resolveVirtualFunction` found for each function, for this hierarchy.
+    std::map<FunctionDefinition const*, FunctionDefinition const*> m_virtualFunctions;
     std::stack<ASTNode const*> m_visitedNodes;
     CompilerContext* m_runtimeContext = nullptr;
     size_t m_runtimeSub = size_t(-1);

@@ -8,12 +8,22 @@
 // A call line is "signature[, N wei]: arguments -> results"; without arguments the colon is left out, and the
 // empty signature "()" sends the arguments without a selector. Arguments and results are comma-separated
 // 32-byte words: decimal numbers (negative ones in two's complement), 0x-prefixed hexadecimal numbers,
-// `true` and `false`, and "text" for the text's bytes left-aligned and padded with zeros to a multiple of 32 bytes.
+// `true` and `false`, "text" for the text's bytes left-aligned and padded with zeros to a multiple of 32 bytes,
+// and hex"0a0b" for exactly the bytes given, unpadded.
 // The result FAILURE expects the call to fail without return data. Further lines:
 //
 //     // constructor(uint256), 2 wei: 7      the deployment (first line only; FAILURE after "->" expects it to fail)
 //     // slot 0x01: 5                         storage slot of the contract after the calls above it
 //     // revision >= quevarium                the oldest revision the case suits (first lines only)
+//
+// What the call just above hands to the machine, each list complete and in order once one line of its kind is given:
+//
+//     // log TOPIC, TOPIC: DATA                a log of the call ("// log: DATA" without topics), data as words
+//     // verify 0x24: 5                        a verification instruction by opcode, its stack arguments top first
+//     // verify 0x21 data: WORDS               the same, checking the memory area that the instruction reads
+//     // precompile 22: WORDS                  a call of the precompiled contract at that identity, its input
+//
+// and "// answer 22: WORDS" (before the calls) makes that precompiled contract return the words.
 //
 // Every case runs unoptimised and optimised, on the oldest revision it suits, the default and the newest. Libraries
 // of the source are deployed first and linked into the contracts.
@@ -40,6 +50,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace dev;
@@ -63,6 +74,10 @@ struct Call
     bytes expectedOutput;
     /// A storage check instead of a call.
     std::optional<std::pair<u256, u256>> slot;
+    std::optional<std::vector<std::pair<std::vector<u256>, bytes>>> logs;
+    /// Opcode, whether the memory area is checked, and the expected arguments or area.
+    std::optional<std::vector<std::tuple<unsigned, bool, bytes>>> verifications;
+    std::optional<std::vector<std::pair<u256, bytes>>> precompileCalls;
 };
 
 struct TestCase
@@ -71,6 +86,7 @@ struct TestCase
     OrvixVersion oldestRevision = OrvixVersion::marnwick();
     std::optional<Call> constructor;
     std::vector<Call> calls;
+    std::map<u256, bytes> precompileAnswers;
 };
 
 std::string trim(std::string const& _text)
@@ -119,7 +135,13 @@ bytes parseWords(std::string const& _text)
     {
         if (item.empty())
             throw std::runtime_error("empty value");
-        if (item.front() == '"')
+        if (item.rfind("hex\"", 0) == 0)
+        {
+            if (item.size() < 5 || item.back() != '"')
+                throw std::runtime_error("unterminated hex: " + item);
+            result += fromHex(item.substr(4, item.size() - 5), WhenError::ThrowOnError);
+        }
+        else if (item.front() == '"')
         {
             if (item.size() < 2 || item.back() != '"')
                 throw std::runtime_error("unterminated text: " + item);
@@ -169,6 +191,64 @@ Call parseCall(std::string const& _text, unsigned _line)
     return call;
 }
 
+std::vector<u256> parseWordList(std::string const& _text)
+{
+    bytes const data = parseWords(_text);
+    std::vector<u256> words;
+    for (size_t i = 0; i < data.size(); i += 32)
+        words.push_back(fromBigEndian<u256>(bytesConstRef(data.data() + i, 32)));
+    return words;
+}
+
+/// A log, verification, precompiled call or answer line; false for any other line.
+bool parseMachineExpectation(std::string const& _text, unsigned _line, TestCase& _case)
+{
+    size_t const colon = _text.find(':');
+    std::string const head = trim(_text.substr(0, colon));
+    std::string const body = colon == std::string::npos ? std::string() : trim(_text.substr(colon + 1));
+    bool const isLog = head == "log" || head.rfind("log ", 0) == 0;
+    bool const isVerify = head.rfind("verify ", 0) == 0;
+    bool const isPrecompile = head.rfind("precompile ", 0) == 0;
+    bool const isAnswer = head.rfind("answer ", 0) == 0;
+    if (!isLog && !isVerify && !isPrecompile && !isAnswer)
+        return false;
+    if (colon == std::string::npos)
+        throw std::runtime_error("line " + std::to_string(_line) + ": expectation without colon");
+    if (isAnswer)
+    {
+        _case.precompileAnswers[parseNumber(trim(head.substr(7)))] = parseWords(body);
+        return true;
+    }
+    if (_case.calls.empty() || _case.calls.back().slot)
+        throw std::runtime_error("line " + std::to_string(_line) + ": expectation without a call above it");
+    Call& call = _case.calls.back();
+    if (isLog)
+    {
+        std::string const topics = trim(head.substr(3));
+        if (!call.logs)
+            call.logs.emplace();
+        call.logs->emplace_back(topics.empty() ? std::vector<u256>{} : parseWordList(topics),
+                                body.empty() ? bytes{} : parseWords(body));
+    }
+    else if (isVerify)
+    {
+        std::string opcode = trim(head.substr(7));
+        bool const data = opcode.size() > 5 && opcode.substr(opcode.size() - 5) == " data";
+        if (data)
+            opcode = trim(opcode.substr(0, opcode.size() - 5));
+        if (!call.verifications)
+            call.verifications.emplace();
+        call.verifications->emplace_back(unsigned(parseNumber(opcode)), data, body.empty() ? bytes{} : parseWords(body));
+    }
+    else
+    {
+        if (!call.precompileCalls)
+            call.precompileCalls.emplace();
+        call.precompileCalls->emplace_back(parseNumber(trim(head.substr(11))), body.empty() ? bytes{} : parseWords(body));
+    }
+    return true;
+}
+
 TestCase readTestCase(std::string const& _path)
 {
     std::ifstream file(_path, std::ios::binary);
@@ -213,6 +293,8 @@ TestCase readTestCase(std::string const& _path)
             check.slot = std::make_pair(parseNumber(trim(text.substr(5, colon - 5))), parseNumber(trim(text.substr(colon + 1))));
             testCase.calls.push_back(check);
         }
+        else if (parseMachineExpectation(text, lineNumber, testCase))
+            continue;
         else
         {
             Call call = parseCall(text, lineNumber);
@@ -257,6 +339,69 @@ void orderContracts(ContractDefinition const& _contract, std::set<ContractDefini
     _order.push_back(&_contract);
 }
 
+bytes wordsOf(std::vector<u256> const& _words)
+{
+    bytes result;
+    for (u256 const& word : _words)
+        result += toBigEndian(word);
+    return result;
+}
+
+void checkMachineExpectations(Call const& _call, dev::test::CallResult const& _result, dev::test::Hooks const& _hooks,
+                              size_t _verificationsBefore, size_t _precompileCallsBefore, std::string const& _where,
+                              std::vector<std::string>& _failures)
+{
+    if (_call.logs)
+    {
+        bool same = _call.logs->size() == _result.logs.size();
+        for (size_t i = 0; same && i < _result.logs.size(); ++i)
+            same = _result.logs[i].topics == (*_call.logs)[i].first && _result.logs[i].data == (*_call.logs)[i].second;
+        if (!same)
+        {
+            std::string actual;
+            for (dev::test::LogEntry const& log : _result.logs)
+                actual += " [topics " + hexOf(wordsOf(log.topics)) + ", data " + hexOf(log.data) + "]";
+            _failures.push_back(_where + "logged" + (actual.empty() ? std::string(" nothing") : actual));
+        }
+    }
+    if (_call.verifications)
+    {
+        std::vector<dev::test::VerificationCall> const actual(_hooks.verifications.begin() + long(_verificationsBefore),
+                                                              _hooks.verifications.end());
+        bool same = actual.size() == _call.verifications->size();
+        for (size_t i = 0; same && i < actual.size(); ++i)
+        {
+            auto const& [opcode, data, expected] = (*_call.verifications)[i];
+            same =
+                unsigned(actual[i].instruction) == opcode && (data ? actual[i].data : wordsOf(actual[i].arguments)) == expected;
+        }
+        if (!same)
+        {
+            std::string text;
+            for (dev::test::VerificationCall const& verification : actual)
+                text += " [" + std::to_string(unsigned(verification.instruction)) + ": arguments " +
+                        hexOf(wordsOf(verification.arguments)) + ", data " + hexOf(verification.data) + "]";
+            _failures.push_back(_where + "verified" + (text.empty() ? std::string(" nothing") : text));
+        }
+    }
+    if (_call.precompileCalls)
+    {
+        std::vector<dev::test::PrecompileCall> const actual(_hooks.precompileCalls.begin() + long(_precompileCallsBefore),
+                                                            _hooks.precompileCalls.end());
+        bool same = actual.size() == _call.precompileCalls->size();
+        for (size_t i = 0; same && i < actual.size(); ++i)
+            same =
+                actual[i].identity == (*_call.precompileCalls)[i].first && actual[i].input == (*_call.precompileCalls)[i].second;
+        if (!same)
+        {
+            std::string text;
+            for (dev::test::PrecompileCall const& precompile : actual)
+                text += " [" + hexOf(toBigEndian(precompile.identity)) + ": " + hexOf(precompile.input) + "]";
+            _failures.push_back(_where + "called" + (text.empty() ? std::string(" no precompiled contract") : text));
+        }
+    }
+}
+
 /// One run of the case: returns the failures, one per line.
 std::vector<std::string> runCase(TestCase const& _case, OrvixVersion _revision, bool _optimise)
 {
@@ -286,6 +431,15 @@ std::vector<std::string> runCase(TestCase const& _case, OrvixVersion _revision, 
         return {"the source defines no contract"};
 
     dev::test::Machine machine(_revision);
+    if (!_case.precompileAnswers.empty())
+        machine.hooks().precompile = [&](dev::test::PrecompileCall const& _call)
+        {
+            dev::test::PrecompileAnswer answer;
+            auto const found = _case.precompileAnswers.find(_call.identity);
+            if (found != _case.precompileAnswers.end())
+                answer.output = found->second;
+            return answer;
+        };
     std::map<ContractDefinition const*, std::unique_ptr<Compiler>> compilers;
     CompilerContext::CompiledContracts compiled;
     std::map<std::string, h256> libraries;
@@ -344,8 +498,11 @@ std::vector<std::string> runCase(TestCase const& _case, OrvixVersion _revision, 
                 failures.push_back(where + "slot holds " + hexOf(toBigEndian(actual)));
             continue;
         }
+        size_t const verificationsBefore = machine.hooks().verifications.size();
+        size_t const precompileCallsBefore = machine.hooks().precompileCalls.size();
         dev::test::CallResult const result =
             machine.call(*deployed.identity, selectorOf(call.signature) + call.arguments, call.value);
+        checkMachineExpectations(call, result, machine.hooks(), verificationsBefore, precompileCallsBefore, where, failures);
         if (call.expectFailure)
         {
             if (result.success())

@@ -1,4 +1,4 @@
-// Library functions that using-for directives attach to a type.
+// Library functions that using-for directives attach to a type, and where the member lists that hold them are kept.
 
 #include <libcorvel/ast/types/Type.h>
 
@@ -11,6 +11,25 @@
 
 namespace dev::corvel
 {
+
+namespace
+{
+
+/// The directives that attach functions inside `_scope` have been resolved, so its lists can no longer change.
+bool usingForResolved(ContractDefinition const& _scope)
+{
+    auto const& bases = _scope.annotation().linearizedBaseContracts;
+    if (bases.empty())
+        return false;
+    for (ContractDefinition const* contract : bases)
+        for (UsingForDirective const* directive : contract->usingForDirectives())
+            if (!directive->libraryName().annotation().referencedDeclaration ||
+                (directive->typeName() && !directive->typeName()->annotation().type))
+                return false;
+    return true;
+}
+
+} // namespace
 
 MemberList::MemberMap Type::boundFunctions(Type const& _type, ContractDefinition const& _scope)
 {
@@ -47,18 +66,16 @@ MemberList::MemberMap Type::boundFunctions(Type const& _type, ContractDefinition
 std::unique_ptr<MemberList const>* Type::sharedMemberSlot(Declaration const& _declaration, unsigned _variant,
                                                           ContractDefinition const* _scope)
 {
-    if (_scope)
-    {
-        auto const& bases = _scope->annotation().linearizedBaseContracts;
-        if (bases.empty())
-            return nullptr;
-        for (ContractDefinition const* contract : bases)
-            for (UsingForDirective const* directive : contract->usingForDirectives())
-                if (!directive->libraryName().annotation().referencedDeclaration ||
-                    (directive->typeName() && !directive->typeName()->annotation().type))
-                    return nullptr;
-    }
+    if (_scope && !usingForResolved(*_scope))
+        return nullptr;
     return &typeCacheOf(_declaration).memberLists[{_variant, _scope}];
+}
+
+std::unique_ptr<MemberList const>* Type::sharedMembers(ContractDefinition const* _currentScope) const
+{
+    if (!_currentScope || !usingForResolved(*_currentScope))
+        return nullptr;
+    return &typeCacheOf(*_currentScope).scopedMemberLists[richIdentifier()];
 }
 
 } // namespace dev::corvel

@@ -46,6 +46,9 @@ struct DeclarationTypeCache
     /// the member types a list holds never keep it alive: all of it goes with the declaration.
     std::map<std::pair<unsigned, ContractDefinition const*>, std::unique_ptr<MemberList const>> memberLists;
 
+    /// Contract definitions as the scope of member lookups: the lists of the other types, per rich identifier.
+    std::unordered_map<std::string, std::unique_ptr<MemberList const>> scopedMemberLists;
+
     /// Enum definitions: the position of each value.
     std::unordered_map<std::string, unsigned> enumValues;
 };

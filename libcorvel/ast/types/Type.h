@@ -124,20 +124,18 @@ public:
     }
 
 protected:
-    /// Where the list of a scope is kept when every object of the type shares it, as for the types named after a
-    /// declaration; null keeps the list with this object.
-    virtual std::unique_ptr<MemberList const>* sharedMembers(ContractDefinition const*) const { return nullptr; }
+    /// Where the list of a scope is kept when this object does not own it. Types named after a declaration share
+    /// their lists per declaration; every other list seen from a scope is kept with the scope, per rich identifier,
+    /// because its bound functions hold the types of the library's parameters, among them the very objects that ask
+    /// inside the library (`self.f()`). Null keeps the list with this object (lists of no scope, or of a scope whose
+    /// using-for directives are not resolved yet).
+    virtual std::unique_ptr<MemberList const>* sharedMembers(ContractDefinition const* _currentScope) const;
     /// The slot of the declaration's cache for a shared list. `_variant` tells apart whatever else the list depends
     /// on. Null while a using-for directive seen from the scope is unresolved, since the list could still change.
     static std::unique_ptr<MemberList const>* sharedMemberSlot(Declaration const& _declaration, unsigned _variant,
                                                                ContractDefinition const* _scope);
 
 private:
-    friend class TypeProvider;
-    /// Drops the lists kept with this object; a list can hold this very object (a library function bound to
-    /// uint256 takes a uint256), which would otherwise keep both alive.
-    void clearMembers() const { m_members.clear(); }
-
     mutable std::map<ContractDefinition const*, std::unique_ptr<MemberList const>> m_members;
     mutable std::optional<std::string> m_identifier;
 };

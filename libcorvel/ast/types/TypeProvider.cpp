@@ -59,19 +59,5 @@ std::shared_ptr<FixedBytesType const> TypeProvider::fixedBytes(unsigned _bytes)
 
 void TypeProvider::reset()
 {
-    // A member list can hold its own type (a bound library function takes the type it is bound to): drop the lists
-    // first, or the old instances would keep each other alive.
-    auto& types = sharedTypes();
-    auto const release = [](auto const& _type)
-    {
-        if (_type)
-            _type->clearMembers();
-    };
-    release(types.boolType);
-    for (auto const& row : types.integers)
-        for (auto const& type : row)
-            release(type);
-    for (auto const& type : types.fixedBytes)
-        release(type);
-    types = SharedTypes();
+    sharedTypes() = SharedTypes();
 }

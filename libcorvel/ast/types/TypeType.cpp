@@ -91,7 +91,7 @@ std::unique_ptr<MemberList const>* TypeType::sharedMembers(ContractDefinition co
         return sharedMemberSlot(contract->contractDefinition(), 2, _currentScope);
     if (auto const* enumType = dynamic_cast<EnumType const*>(m_actualType.get()))
         return sharedMemberSlot(enumType->enumDefinition(), 0, _currentScope);
-    return nullptr;
+    return Type::sharedMembers(_currentScope);
 }
 
 MemberList::MemberMap TypeType::nativeMembers(ContractDefinition const* _currentScope) const
@@ -177,7 +177,15 @@ MemberList::MemberMap ModuleType::nativeMembers(ContractDefinition const*) const
     MemberList::MemberMap members;
     for (auto const& [name, declarations] : m_sourceUnit.annotation().exportedSymbols)
         for (Declaration const* declaration : declarations)
-            members.emplace_back(name, declaration->type(), declaration);
+        {
+            // An import names a module again, possibly this one or one that imports this one: the list holds a module
+            // type of its own, not the import's shared type, which would keep the list's owner alive.
+            auto const* import = dynamic_cast<ImportDirective const*>(declaration);
+            if (import && import->annotation().sourceUnit)
+                members.emplace_back(name, std::make_shared<ModuleType>(*import->annotation().sourceUnit), declaration);
+            else
+                members.emplace_back(name, declaration->type(), declaration);
+        }
     return members;
 }
 

@@ -38,7 +38,15 @@ private:
     /// Stores the body that `_creator` renders under `_name`, unless the name was requested before.
     std::string createFunction(std::string const& _name, std::function<std::string()> const& _creator);
 
+    /// 32 for each dynamically encoded type, else its padded call-data size, summed.
     static unsigned headSize(TypePointers const& _targetTypes);
+    /// The type's identifier as routine names use it: "-" (of negative constants) becomes "minus_", since Plix
+    /// identifiers cannot hold it.
+    static std::string routineId(Type const& _type);
+    /// The value of `_type` found at `_byteOffset` of the storage word `_slotValue`, in the form a storage load leaves
+    /// on the stack (right-aligned narrow values cleaned or sign-extended, byte values and external functions
+    /// left-aligned), as an expression.
+    std::string storageValueInStackForm(std::string const& _slotValue, unsigned _byteOffset, Type const& _type);
 
     std::string cleanupFunction(Type const& _type, bool _revertOnFailure = false);
     std::string conversionFunction(Type const& _from, Type const& _to);
@@ -82,6 +90,8 @@ private:
     std::map<std::string, std::string> m_routines;
     /// Every name stored so far, also after its body was handed out.
     std::set<std::string> m_handedOut;
+    /// Names whose creators are running: a creator that reached its own name again would recurse without end.
+    std::set<std::string> m_rendering;
     OrvixVersion m_orvixVersion;
 };
 

@@ -314,7 +314,7 @@ TEST(CompilerContext, inlineAssemblyFailureReport)
         EXPECT_EQ(message.rfind("Error parsing/analyzing inline assembly block:\n", 0), 0u) << message;
         EXPECT_NE(message.find(text), std::string::npos) << message;
         EXPECT_NE(message.find("--CODEGEN--"), std::string::npos) << message;
-        EXPECT_NE(message.find("ParserError"), std::string::npos) << message;
+        EXPECT_NE(message.find("--CODEGEN--:1:19: Error: "), std::string::npos) << message;
     }
     // Names that are not given are not resolved.
     EXPECT_THROW(context.appendInlineAssembly("{ pop(unknown) }"), InternalCompilerError);

@@ -139,9 +139,15 @@ TEST(ContractCompiler, inlineAssemblyLimits)
     EXPECT_EQ(underflow.message, "Stack underflow.");
     EXPECT_EQ(underflow.place, "assembly { pop pop pop 1 1 1 }");
 
-    // In g, the frame holds the return address, then the locals; a variable declared first lies deepest.
+    // In g, the frame holds the return address, then the locals; a variable declared first lies deepest. None
+    // is written outside the block.
     auto source = [](unsigned _locals, std::string const& _block)
-    { return "contract C { function g() public pure { uint target = 1; " + locals(_locals) + "assembly { " + _block + " } } }"; };
+    {
+        std::string text = "contract C { function g() public pure { uint target; ";
+        for (unsigned i = 0; i < _locals; ++i)
+            text += "uint v" + std::to_string(i) + "; ";
+        return text + "assembly { " + _block + " } } }";
+    };
     // target is 16 deep under 15 locals: read with DUP16; one more local puts it out of reach.
     EXPECT_EQ(refusal(source(15, "pop(target)")).message, "(compiled)");
     Refusal const read = refusal(source(16, "pop(target)"));
@@ -188,7 +194,7 @@ TEST(ContractCompiler, creationValueCheck)
 
 TEST(ContractCompiler, cloneForwardsAndReturnsOneWord)
 {
-    Compiled const clone("contract C { uint x = 3; function f() public {} }", true);
+    Compiled const clone("contract C { function f() public {} }", true);
     zol::Assembly const& creation = clone.last().assembly();
     EXPECT_TRUE(creation.sub(0).items().empty()) << "the runtime side stays empty";
     dev::test::Machine machine;

@@ -80,6 +80,7 @@ TEST(MemberListSharing, OneListPerDeclarationLocationAndScope)
          [&] { return std::make_shared<ContractType>(*c); },
          c,
          {"h", "balance", "call", "callcode", "delegatecall", "send", "transfer"}},
+        {"array, kept with the scope", [] { return type("uint256[] memory"); }, c, {"length"}},
         {"library name", [&] { return std::make_shared<TypeType>(std::make_shared<ContractType>(library)); }, c, {"f", "g"}},
         {"library name, no scope",
          [&] { return std::make_shared<TypeType>(std::make_shared<ContractType>(library)); },
@@ -141,4 +142,37 @@ TEST(MemberListSharing, ListsDieWithTheirDeclarationsAndSharedTypes)
     }
     TypeProvider::reset();
     EXPECT_TRUE(word.expired());
+
+    // Inside a library that attaches itself to uint256[], `self.f()` asks the members of a parameter's own type,
+    // among which the library's functions are bound with that very type as their first parameter.
+    std::weak_ptr<Type const> self;
+    {
+        TypePointer const parameter = type("uint256[] storage pointer");
+        auto const f = function("f", {parameter}, {}, Visibility::Internal);
+        auto const directive = std::make_shared<UsingForDirective>(
+            SourceLocation(), std::make_shared<UserDefinedTypeName>(SourceLocation(), std::vector<ASTString>{"L"}),
+            std::make_shared<ElementaryTypeName>(SourceLocation(), ElementaryTypeNameToken(Token::UInt, 0, 0)));
+        directive->typeName()->annotation().type = type("uint256[] storage pointer");
+        ContractFixture const library("L", {f, directive}, ContractDefinition::ContractKind::Library);
+        directive->libraryName().annotation().referencedDeclaration = library.contract.get();
+        EXPECT_EQ(memberNames(parameter->members(library.contract.get())), (std::vector<std::string>{"length", "push", "f"}));
+        self = parameter;
+    }
+    EXPECT_TRUE(self.expired());
+
+    // A unit that imports itself under a name: the members of its module name the module again.
+    std::weak_ptr<Type const> module;
+    {
+        auto const self =
+            std::make_shared<ImportDirective>(SourceLocation(), text("a"), text("Self"), ImportDirective::SymbolAliasList{});
+        auto const unit = std::make_shared<SourceUnit>(SourceLocation(), std::vector<ASTPointer<ASTNode>>{self});
+        self->annotation().sourceUnit = unit.get();
+        unit->annotation().exportedSymbols["Self"] = {self.get()};
+        TypePointer const type = self->type();
+        auto const& members = type->members(nullptr);
+        EXPECT_EQ(memberNames(members), (std::vector<std::string>{"Self"}));
+        EXPECT_EQ(*members.memberType("Self"), *type);
+        module = type;
+    }
+    EXPECT_TRUE(module.expired());
 }

@@ -1,0 +1,332 @@
+// Array lengths and sizes, element positions with the bounds check, packed byte offsets, and copies into memory.
+
+#include <libcorvel/codegen/ArrayUtils.h>
+
+#include <libcorvel/codegen/CompilerContext.h>
+#include <libcorvel/codegen/CompilerUtils.h>
+#include <libcorvel/codegen/LValue.h>
+
+#include <libcorvel/ast/Types.h>
+
+#include <libcore/Assertions.h>
+
+using namespace dev;
+using namespace dev::corvel;
+
+void ArrayUtils::retrieveLength(ArrayType const& _arrayType, unsigned _stackDepth) const
+{
+    if (!_arrayType.isDynamicallySized())
+    {
+        m_context << _arrayType.length();
+        return;
+    }
+    m_context << dupInstruction(1 + _stackDepth);
+    switch (_arrayType.location())
+    {
+    case DataLocation::CallData:
+        // The duplicated word is the length.
+        break;
+    case DataLocation::Memory:
+        m_context << Instruction::MLOAD;
+        break;
+    case DataLocation::Storage:
+        m_context << Instruction::SLOAD;
+        if (_arrayType.isByteArray())
+        {
+            // (x & (0x100 * iszero(x & 1) - 1)) / 2: the low byte halved for the short form, x halved for the long.
+            m_context << u256(1) << Instruction::DUP2 << u256(1) << Instruction::AND << Instruction::ISZERO;
+            m_context << u256(0x100) << Instruction::MUL << Instruction::SUB << Instruction::AND;
+            m_context << u256(2) << Instruction::SWAP1 << Instruction::DIV;
+        }
+        break;
+    }
+}
+
+void ArrayUtils::convertLengthToSize(ArrayType const& _arrayType, bool _pad) const
+{
+    Type const& baseType = *_arrayType.baseType();
+    if (_arrayType.location() == DataLocation::Storage)
+    {
+        if (baseType.storageSize() <= 1)
+        {
+            unsigned const byteSize = baseType.storageBytes();
+            if (byteSize == 0)
+                m_context << Instruction::POP << u256(1);
+            else if (byteSize <= 16)
+            {
+                unsigned const itemsPerSlot = 32 / byteSize; // slots, rounded up
+                m_context << u256(itemsPerSlot - 1) << Instruction::ADD << u256(itemsPerSlot) << Instruction::SWAP1
+                          << Instruction::DIV;
+            }
+        }
+        else
+            m_context << baseType.storageSize() << Instruction::MUL;
+        return;
+    }
+    if (!_arrayType.isByteArray())
+    {
+        if (_arrayType.location() == DataLocation::Memory)
+            m_context << u256(baseType.memoryHeadSize());
+        else
+            m_context << u256(baseType.calldataEncodedSize(true));
+        m_context << Instruction::MUL;
+    }
+    else if (_pad)
+        m_context << u256(31) << Instruction::ADD << u256(32) << Instruction::DUP1 << Instruction::SWAP2 << Instruction::DIV
+                  << Instruction::MUL;
+}
+
+void ArrayUtils::accessIndex(ArrayType const& _arrayType, bool _doBoundsCheck) const
+{
+    DataLocation const location = _arrayType.location();
+    if (_doBoundsCheck)
+    {
+        retrieveLength(_arrayType, 1);                                            // ref [length] index length
+        m_context << Instruction::DUP2 << Instruction::LT << Instruction::ISZERO; // ref [length] index outOfRange
+        m_context.appendConditionalInvalid();
+    }
+    if (location == DataLocation::CallData && _arrayType.isDynamicallySized())
+        m_context << Instruction::SWAP1 << Instruction::POP; // ref index
+    m_context << Instruction::SWAP1;                         // index ref
+
+    switch (location)
+    {
+    case DataLocation::Memory:
+    case DataLocation::CallData:
+        if (location == DataLocation::Memory && _arrayType.isDynamicallySized())
+            m_context << u256(32) << Instruction::ADD; // index data
+        if (!_arrayType.isByteArray())
+        {
+            m_context << Instruction::SWAP1;
+            if (location == DataLocation::CallData)
+                m_context << u256(_arrayType.baseType()->calldataEncodedSize(true));
+            else
+                m_context << u256(_arrayType.memoryHeadSize());
+            m_context << Instruction::MUL; // data index*size
+        }
+        m_context << Instruction::ADD; // address
+        break;
+    case DataLocation::Storage:
+    {
+        zol::AssemblyItem endTag = m_context.newTag();
+        if (_arrayType.isByteArray())
+        {
+            // A short byte array holds its bytes in the reference slot itself.
+            m_context << Instruction::SWAP1; // ref index
+            m_context << Instruction::DUP2 << Instruction::SLOAD << u256(1) << Instruction::AND << Instruction::ISZERO;
+            m_context.appendConditionalJumpTo(endTag);
+            m_context << Instruction::SWAP1; // index ref
+        }
+        if (_arrayType.isDynamicallySized())
+            CompilerUtils(m_context).computeHashStatic(); // index dref
+        m_context << Instruction::SWAP1;                  // dref index
+        unsigned const byteSize = _arrayType.isByteArray() ? 1 : _arrayType.baseType()->storageBytes();
+        if (byteSize <= 16)
+        {
+            internalAssert(byteSize != 0, "Packed element of zero size.");
+            unsigned const itemsPerSlot = 32 / byteSize;
+            m_context << u256(itemsPerSlot) << Instruction::SWAP2;                                         // k index dref
+            m_context << Instruction::DUP3 << Instruction::DUP3 << Instruction::DIV;                       // k index dref index/k
+            m_context << Instruction::ADD << Instruction::SWAP2 << Instruction::SWAP1 << Instruction::MOD; // slot index%k
+            if (byteSize != 1)
+                m_context << u256(byteSize) << Instruction::MUL; // slot off
+        }
+        else
+        {
+            if (_arrayType.baseType()->storageSize() != 1)
+                m_context << _arrayType.baseType()->storageSize() << Instruction::MUL;
+            m_context << Instruction::ADD << u256(0); // slot 0
+        }
+        m_context << endTag; // slot off
+        break;
+    }
+    }
+}
+
+void ArrayUtils::incrementByteOffset(unsigned _byteSize, unsigned _byteOffsetPosition, unsigned _storageOffsetPosition) const
+{
+    internalAssert(_byteSize < 32, "Packed element of a whole slot.");
+    internalAssert(_byteSize != 0, "Packed element of zero size.");
+    unsigned const p = _byteOffsetPosition;
+    unsigned const s = _storageOffsetPosition;
+    if (p > 1)
+        m_context << swapInstruction(p - 1);
+    m_context << u256(_byteSize) << Instruction::ADD; // offset += byteSize
+    if (p > 1)
+        m_context << swapInstruction(p - 1);
+    // X = (offset + byteSize - 1) / 32 is 1 exactly when the next element no longer fits the slot.
+    m_context << u256(32) << dupInstruction(1 + p) << u256(_byteSize - 1) << Instruction::ADD << Instruction::DIV;
+    m_context << swapInstruction(s) << dupInstruction(s + 1) << Instruction::ADD << swapInstruction(s); // slot += X
+    m_context << u256(1) << Instruction::SUB;                                                           // 1-X
+    if (p == 1)
+        m_context << Instruction::MUL;
+    else
+        m_context << dupInstruction(p + 1) << Instruction::MUL << swapInstruction(p) << Instruction::POP;
+}
+
+void ArrayUtils::copyArrayToMemory(ArrayType const& _sourceType, bool _padToWordBoundaries) const
+{
+    Type const& baseType = *_sourceType.baseType();
+    unimplementedAssert(!baseType.isDynamicallySized(), "Nested dynamic arrays not implemented here.");
+    CompilerUtils utils(m_context);
+    unsigned const w = _sourceType.isByteArray() ? 1 : baseType.calldataEncodedSize(true);
+    internalAssert(_sourceType.isByteArray() || w >= 0x20, "Array element of less than a word in memory.");
+
+    switch (_sourceType.location())
+    {
+    case DataLocation::CallData:
+    {
+        if (!_sourceType.isDynamicallySized())
+            m_context << _sourceType.length(); // target src len
+        if (w > 1)
+            m_context << u256(w) << Instruction::MUL;                                                          // target src size
+        m_context << Instruction::DUP1 << Instruction::DUP3 << Instruction::DUP5 << Instruction::CALLDATACOPY; // target src size
+        if (_sourceType.isByteArray() && _padToWordBoundaries)
+        {
+            // Call data read past its end gives zeros, so one more copy from there zeroes the padding.
+            m_context << Instruction::DUP1 << u256(0) << Instruction::SUB << u256(31) << Instruction::AND; // t s size padLen
+            m_context << Instruction::CALLDATASIZE << Instruction::DUP3 << Instruction::DUP6 << Instruction::ADD;
+            m_context << Instruction::CALLDATACOPY;                                                        // target src size
+            m_context << u256(31) << Instruction::ADD << u256(31) << Instruction::NOT << Instruction::AND; // t s paddedSize
+        }
+        m_context << Instruction::DUP3 << Instruction::ADD;                      // target src end
+        m_context << Instruction::SWAP2 << Instruction::POP << Instruction::POP; // end
+        break;
+    }
+    case DataLocation::Memory:
+    {
+        retrieveLength(_sourceType); // target source length
+        if (!baseType.isValueType() && !_sourceType.isByteArray())
+        {
+            m_context << u256(0) << Instruction::SWAP3; // counter source length target
+            zol::AssemblyItem loopHead = m_context.newTag();
+            m_context << loopHead;
+            m_context << Instruction::DUP2 << Instruction::DUP5 << Instruction::LT << Instruction::ISZERO;
+            zol::AssemblyItem loopExit = m_context.appendConditionalJump();
+            m_context << Instruction::DUP3 << Instruction::DUP5;
+            accessIndex(_sourceType, false);
+            MemoryItem(m_context, baseType, true).retrieveValue(SourceLocation(), true); // counter source length target element
+            if (auto const* elementArray = dynamic_cast<ArrayType const*>(&baseType))
+                copyArrayToMemory(*elementArray, _padToWordBoundaries);
+            else
+                utils.storeInMemoryDynamic(baseType, true); // counter source length target'
+            m_context << Instruction::SWAP3 << u256(1) << Instruction::ADD << Instruction::SWAP3;
+            m_context.appendJumpTo(loopHead);
+            m_context << loopExit;
+            m_context << Instruction::SWAP3;
+            utils.popStackSlots(3); // target'
+            break;
+        }
+        if (_sourceType.isDynamicallySized())
+            m_context << Instruction::SWAP1 << u256(32) << Instruction::ADD << Instruction::SWAP1; // target data length
+        if (w > 1)
+            m_context << u256(w) << Instruction::MUL;                             // target source size
+        m_context << Instruction::DUP1 << Instruction::DUP4 << Instruction::DUP4; // target source size size target source
+        if (w % 32 == 0 || _padToWordBoundaries)
+            utils.memoryCopy32();
+        else
+            utils.memoryCopy();
+        m_context << Instruction::SWAP1 << Instruction::POP; // target size
+        bool const paddingNeeded =
+            _padToWordBoundaries && (_sourceType.isDynamicallySized() ? w % 32 != 0 : (_sourceType.length() * w) % 32 != 0);
+        if (!paddingNeeded)
+        {
+            m_context << Instruction::ADD; // end
+            break;
+        }
+        m_context << Instruction::SWAP1 << Instruction::DUP2 << Instruction::ADD << Instruction::SWAP1; // end size
+        m_context << u256(31) << Instruction::AND;                                                      // end remainder
+        zol::AssemblyItem skip = zol::AssemblyItem(zol::UndefinedItem);
+        if (_sourceType.isDynamicallySized())
+        {
+            m_context << Instruction::DUP1 << Instruction::ISZERO;
+            skip = m_context.appendConditionalJump();
+        }
+        m_context << Instruction::DUP1 << Instruction::DUP3 << Instruction::SUB; // end remainder lastWord
+        m_context << Instruction::DUP1 << Instruction::MLOAD;                    // end remainder lastWord word
+        // Keep the remainder bytes and zero the rest of the word.
+        m_context << u256(1) << Instruction::DUP4 << u256(32) << Instruction::SUB << u256(0x100) << Instruction::EXP
+                  << Instruction::SUB << Instruction::NOT << Instruction::AND;
+        m_context << Instruction::DUP2 << Instruction::MSTORE;                               // end remainder lastWord
+        m_context << u256(32) << Instruction::ADD << Instruction::SWAP2 << Instruction::POP; // end' remainder
+        if (_sourceType.isDynamicallySized())
+            m_context << skip;
+        m_context << Instruction::POP; // end
+        break;
+    }
+    case DataLocation::Storage:
+    {
+        internalAssert(baseType.storageSize() > 1 || (baseType.storageSize() == 1 && baseType.storageBytes() > 0),
+                       "Storage element of zero size.");
+        retrieveLength(_sourceType); // target sref length
+        m_context << Instruction::DUP1 << Instruction::ISZERO;
+        zol::AssemblyItem loopExit = m_context.appendConditionalJump();
+        if (_sourceType.isByteArray())
+        {
+            m_context << Instruction::DUP1 << u256(31) << Instruction::LT;
+            zol::AssemblyItem longForm = m_context.appendConditionalJump();
+            // The short form: the slot without its length byte is the data.
+            m_context << u256(0x100) << Instruction::DUP1 << Instruction::DUP4 << Instruction::SLOAD << Instruction::DIV
+                      << Instruction::MUL;
+            m_context << Instruction::DUP4 << Instruction::MSTORE; // target sref length
+            m_context << Instruction::SWAP2;
+            if (_padToWordBoundaries)
+                m_context << u256(32);
+            else
+                m_context << Instruction::DUP3;
+            m_context << Instruction::ADD << Instruction::SWAP2; // target' sref length
+            m_context.appendJumpTo(loopExit);
+            m_context << longForm;
+        }
+        if (w > 1)
+            m_context << u256(w) << Instruction::MUL;
+        m_context << Instruction::DUP3 << Instruction::ADD << Instruction::SWAP2; // mend sref mpos
+        if (_sourceType.isDynamicallySized())
+        {
+            m_context << Instruction::SWAP1;
+            utils.computeHashStatic();
+            m_context << Instruction::SWAP1; // mend dslot mpos
+        }
+        bool const packed = !_sourceType.isByteArray() && baseType.storageBytes() <= 16;
+        if (packed)
+            m_context << u256(0) << Instruction::SWAP1; // mend dslot off mpos
+        zol::AssemblyItem loopHead = m_context.newTag();
+        m_context << loopHead;
+        if (_sourceType.isByteArray())
+        {
+            m_context << Instruction::DUP2 << Instruction::SLOAD << Instruction::DUP2 << Instruction::MSTORE;
+            m_context << Instruction::SWAP1 << u256(1) << Instruction::ADD << Instruction::SWAP1; // next slot
+            m_context << u256(32) << Instruction::ADD;                                            // next word
+        }
+        else
+        {
+            if (packed)
+                m_context << Instruction::DUP3 << Instruction::DUP3;
+            else
+                m_context << Instruction::DUP2 << u256(0);
+            StorageItem(m_context, baseType).retrieveValue(SourceLocation(), true); // ... mpos value
+            if (auto const* elementArray = dynamic_cast<ArrayType const*>(&baseType))
+                copyArrayToMemory(*elementArray, _padToWordBoundaries);
+            else
+                utils.storeInMemoryDynamic(baseType, true); // ... mpos'
+            if (packed)
+                incrementByteOffset(baseType.storageBytes(), 2, 3);
+            else
+                m_context << Instruction::SWAP1 << baseType.storageSize() << Instruction::ADD << Instruction::SWAP1;
+        }
+        m_context << Instruction::DUP1 << dupInstruction(packed ? 5 : 4) << Instruction::GT;
+        m_context.appendConditionalJumpTo(loopHead);
+        if (packed)
+            m_context << Instruction::SWAP1 << Instruction::POP; // mend dslot mpos
+        if (_padToWordBoundaries && w % 32 != 0)
+        {
+            // mend moves up to the end of the last whole word written.
+            m_context << Instruction::DUP3 << Instruction::SWAP1 << Instruction::SUB << u256(31) << Instruction::AND;
+            m_context << Instruction::DUP3 << Instruction::ADD << Instruction::SWAP2;
+        }
+        m_context << loopExit;
+        m_context << Instruction::POP << Instruction::POP; // end
+        break;
+    }
+    }
+}

@@ -1,0 +1,132 @@
+// Plix text of the code generator, compiled into the context at the current position.
+
+#include <libcorvel/codegen/CompilerContext.h>
+
+#include <libplix/backends/orvix/AsmCodeGen.h>
+#include <libplix/inlineasm/AsmAnalysis.h>
+#include <libplix/inlineasm/AsmAnalysisInfo.h>
+#include <libplix/inlineasm/AsmData.h>
+#include <libplix/inlineasm/AsmParser.h>
+
+#include <libsource/CharStream.h>
+#include <libsource/ErrorReporter.h>
+#include <libsource/Scanner.h>
+#include <libsource/SourceReferenceFormatter.h>
+
+#include <libcore/Assertions.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <tuple>
+
+using namespace dev;
+using namespace dev::corvel;
+
+namespace
+{
+
+/// The source name of the code generator's own Plix text.
+std::string const c_codegenSourceName = "--CODEGEN--";
+
+std::string inlineAssemblyFailure(std::string const& _text, ErrorList const& _errors, Scanner const& _scanner)
+{
+    std::string message = "Error parsing/analyzing inline assembly block:\n"
+                          "------------------ Input: -----------------\n" +
+                          _text + "\n------------------ Errors: ----------------\n";
+    for (auto const& error : _errors)
+        message +=
+            SourceReferenceFormatter::formatExceptionInformation(*error, error->type() == Error::Warning ? "Warning" : "Error",
+                                                                 [&](std::string const&) -> Scanner const& { return _scanner; });
+    return message + "-------------------------------------------\n";
+}
+
+/// A snippet parsed and analysed once; the code transform only reads it.
+struct ParsedSnippet
+{
+    std::shared_ptr<assembly::Block> block;
+    mutable assembly::AsmAnalysisInfo analysisInfo;
+};
+
+/// Snippets whose text carries varying constants must not grow the cache without end.
+size_t constexpr c_maxCachedSnippets = 4096;
+
+/// The analysis depends on the text, on which outside names exist and on the revision.
+using SnippetKey = std::tuple<std::string, std::vector<std::string>, OrvixVersion>;
+
+std::map<SnippetKey, std::shared_ptr<ParsedSnippet const>>& snippetCache()
+{
+    static std::map<SnippetKey, std::shared_ptr<ParsedSnippet const>> cache;
+    return cache;
+}
+
+std::shared_ptr<ParsedSnippet const> parseSnippet(std::string const& _text, OrvixVersion _revision,
+                                                  plix::ExternalIdentifierResolver const& _resolver)
+{
+    auto snippet = std::make_shared<ParsedSnippet>();
+    ErrorList errors;
+    ErrorReporter errorReporter(errors);
+    auto scanner = std::make_shared<Scanner>(CharStream(_text), c_codegenSourceName);
+    snippet->block = assembly::Parser(errorReporter, assembly::AsmFlavour::Strict).parse(scanner, false);
+    bool analyzerResult = false;
+    if (snippet->block)
+        analyzerResult = assembly::AsmAnalyzer(snippet->analysisInfo, errorReporter, _revision, std::nullopt,
+                                               assembly::AsmFlavour::Strict, _resolver)
+                             .analyze(*snippet->block);
+    internalAssert(snippet->block && errors.empty() && analyzerResult, inlineAssemblyFailure(_text, errors, *scanner));
+    return snippet;
+}
+
+} // namespace
+
+void CompilerContext::appendInlineAssembly(std::string const& _assembly, std::vector<std::string> const& _localVariables,
+                                           bool _system)
+{
+    int const startStackHeight = int(stackHeight());
+
+    plix::ExternalIdentifierAccess identifierAccess;
+    identifierAccess.resolve = [&](assembly::Identifier const& _identifier, plix::IdentifierContext, bool) -> uint64_t
+    {
+        bool const known = std::find(_localVariables.begin(), _localVariables.end(), _identifier.name) != _localVariables.end();
+        return known ? 1 : uint64_t(-1);
+    };
+    identifierAccess.generateCode =
+        [&](assembly::Identifier const& _identifier, plix::IdentifierContext _context, plix::AbstractAssembly& _sink)
+    {
+        auto it = std::find(_localVariables.begin(), _localVariables.end(), _identifier.name);
+        internalAssert(it != _localVariables.end(), "");
+        int const depth = int(_localVariables.end() - it);
+        int distance = _sink.stackHeight() - startStackHeight + depth;
+        if (_context == plix::IdentifierContext::LValue)
+            --distance; // the new value is on top
+        if (distance < 1 || distance > 16)
+            CORVEL_THROW(CompilerError() << errinfo_sourceLocation(_identifier.location)
+                                         << errinfo_comment("Stack too deep (" + std::to_string(distance) +
+                                                            "), try removing local variables."));
+        if (_context == plix::IdentifierContext::RValue)
+            _sink.appendInstruction(dupInstruction(unsigned(distance)));
+        else
+        {
+            _sink.appendInstruction(swapInstruction(unsigned(distance)));
+            _sink.appendInstruction(Instruction::POP);
+        }
+    };
+
+    std::shared_ptr<ParsedSnippet const> snippet;
+    // The fixed snippets (reverts, copies, checks) recur all the time; the routine texts of the ABI coder
+    // (`_system`) differ per contract and are not kept.
+    SnippetKey key{_assembly, _localVariables, m_orvixVersion};
+    if (!_system)
+        if (auto cached = snippetCache().find(key); cached != snippetCache().end())
+            snippet = cached->second;
+    if (!snippet)
+    {
+        snippet = parseSnippet(_assembly, m_orvixVersion, identifierAccess.resolve);
+        if (!_system && snippetCache().size() < c_maxCachedSnippets)
+            snippetCache().emplace(std::move(key), snippet);
+    }
+
+    assembly::CodeGenerator::assemble(*snippet->block, snippet->analysisInfo, *m_assembly, identifierAccess, _system);
+    // The items keep their places in the generated text; later items follow the node being compiled again.
+    updateSourceLocation();
+}

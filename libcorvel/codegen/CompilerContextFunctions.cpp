@@ -1,0 +1,169 @@
+// Entry labels and the compilation queue of functions, and the lookups that follow the inheritance order.
+
+#include <libcorvel/codegen/CompilerContext.h>
+
+#include <libcorvel/ast/AST.h>
+#include <libcorvel/ast/Types.h>
+
+#include <libcore/Assertions.h>
+
+#include <algorithm>
+
+using namespace dev;
+using namespace dev::corvel;
+
+namespace
+{
+
+bool isLibraryMember(Declaration const& _declaration)
+{
+    auto const* contract = dynamic_cast<ContractDefinition const*>(_declaration.scope());
+    return contract && contract->isLibrary();
+}
+
+/// The internal view of every function, external ones included, whose argument types an override must match.
+FunctionTypePointer internalFunctionType(FunctionDefinition const& _function)
+{
+    if (FunctionTypePointer type = _function.functionType(true))
+        return type;
+    return std::make_shared<FunctionType>(_function, true);
+}
+
+} // namespace
+
+zol::AssemblyItem CompilerContext::FunctionCompilationQueue::entryLabel(Declaration const& _declaration,
+                                                                        CompilerContext& _context)
+{
+    auto entry = m_entryLabels.find(&_declaration);
+    if (entry != m_entryLabels.end())
+        return entry->second.tag();
+    zol::AssemblyItem tag = _context.newTag();
+    m_entryLabels.emplace(&_declaration, tag);
+    m_functionsToCompile.push(&_declaration);
+    return tag.tag();
+}
+
+zol::AssemblyItem CompilerContext::FunctionCompilationQueue::entryLabelIfExists(Declaration const& _declaration) const
+{
+    auto entry = m_entryLabels.find(&_declaration);
+    return entry == m_entryLabels.end() ? zol::AssemblyItem(zol::UndefinedItem) : entry->second.tag();
+}
+
+void CompilerContext::FunctionCompilationQueue::startFunction(Declaration const& _function)
+{
+    if (!m_functionsToCompile.empty() && m_functionsToCompile.front() == &_function)
+        m_functionsToCompile.pop();
+    m_compiledFunctions.insert(&_function);
+}
+
+Declaration const* CompilerContext::FunctionCompilationQueue::nextFunctionToCompile() const
+{
+    while (!m_functionsToCompile.empty())
+    {
+        if (!m_compiledFunctions.count(m_functionsToCompile.front()))
+            return m_functionsToCompile.front();
+        m_functionsToCompile.pop();
+    }
+    return nullptr;
+}
+
+zol::AssemblyItem CompilerContext::functionEntryLabel(Declaration const& _declaration)
+{
+    return m_functionCompilationQueue.entryLabel(_declaration, *this);
+}
+
+zol::AssemblyItem CompilerContext::functionEntryLabelIfExists(Declaration const& _declaration) const
+{
+    return m_functionCompilationQueue.entryLabelIfExists(_declaration);
+}
+
+void CompilerContext::startFunction(Declaration const& _function)
+{
+    m_functionCompilationQueue.startFunction(_function);
+    *this << functionEntryLabel(_function);
+}
+
+Declaration const* CompilerContext::nextFunctionToCompile() const
+{
+    return m_functionCompilationQueue.nextFunctionToCompile();
+}
+
+FunctionDefinition const& CompilerContext::resolveVirtualFunction(FunctionDefinition const& _function)
+{
+    // Library functions are never overridden.
+    if (isLibraryMember(_function))
+        return _function;
+    internalAssert(!m_inheritanceHierarchy.empty(), "No inheritance hierarchy set.");
+    if (auto known = m_virtualFunctions.find(&_function); known != m_virtualFunctions.end())
+        return *known->second;
+    FunctionDefinition const& resolved = resolveVirtualFunction(_function, m_inheritanceHierarchy.begin());
+    m_virtualFunctions.emplace(&_function, &resolved);
+    return resolved;
+}
+
+FunctionDefinition const& CompilerContext::superFunction(FunctionDefinition const& _function, ContractDefinition const& _base)
+{
+    internalAssert(!m_inheritanceHierarchy.empty(), "No inheritance hierarchy set.");
+    return resolveVirtualFunction(_function, superContract(_base));
+}
+
+FunctionDefinition const* CompilerContext::nextConstructor(ContractDefinition const& _contract) const
+{
+    for (auto it = superContract(_contract); it != m_inheritanceHierarchy.end(); ++it)
+        if (FunctionDefinition const* constructor = (*it)->constructor())
+            return constructor;
+    return nullptr;
+}
+
+ModifierDefinition const& CompilerContext::resolveVirtualFunctionModifier(ModifierDefinition const& _modifier) const
+{
+    if (isLibraryMember(_modifier))
+        return _modifier;
+    internalAssert(!m_inheritanceHierarchy.empty(), "No inheritance hierarchy set.");
+    for (ContractDefinition const* contract : m_inheritanceHierarchy)
+        for (ModifierDefinition const* modifier : contract->functionModifiers())
+            if (modifier->name() == _modifier.name())
+                return *modifier;
+    internalAssert(false, "Function modifier " + _modifier.name() + " not found in inheritance hierarchy.");
+    return _modifier;
+}
+
+zol::Assembly const& CompilerContext::compiledContract(ContractDefinition const& _contract) const
+{
+    auto entry = m_compiledContracts.find(&_contract);
+    if (entry != m_compiledContracts.end())
+        return *entry->second;
+    internalAssert(m_contractCompiler, "Compiled contract not found.");
+    // Code borrowed from a base can create a contract that the driver did not know this one depends on.
+    zol::Assembly const& assembly = m_contractCompiler(_contract);
+    m_compiledContracts[&_contract] = &assembly;
+    return assembly;
+}
+
+FunctionDefinition const& CompilerContext::resolveVirtualFunction(FunctionDefinition const& _function,
+                                                                  std::vector<ContractDefinition const*>::const_iterator _start)
+{
+    std::string const& name = _function.name();
+    FunctionTypePointer functionType;
+    for (auto it = _start; it != m_inheritanceHierarchy.end(); ++it)
+        for (FunctionDefinition const* function : (*it)->definedFunctions())
+        {
+            // Names first: building function types is the expensive part.
+            if (function->name() != name || function->isConstructor())
+                continue;
+            if (!functionType)
+                functionType = internalFunctionType(_function);
+            if (internalFunctionType(*function)->hasEqualArgumentTypes(*functionType))
+                return *function;
+        }
+    internalAssert(false, "Super function " + name + " not found.");
+    return _function;
+}
+
+std::vector<ContractDefinition const*>::const_iterator CompilerContext::superContract(ContractDefinition const& _contract) const
+{
+    internalAssert(!m_inheritanceHierarchy.empty(), "No inheritance hierarchy set.");
+    auto it = std::find(m_inheritanceHierarchy.begin(), m_inheritanceHierarchy.end(), &_contract);
+    internalAssert(it != m_inheritanceHierarchy.end(), "Base not found in inheritance hierarchy.");
+    return it + 1;
+}
