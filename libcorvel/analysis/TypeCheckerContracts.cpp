@@ -211,7 +211,7 @@ void TypeChecker::checkContractExternalTypeClashes(ContractDefinition const& _co
     {
         for (FunctionDefinition const* function : base->definedFunctions())
             if (function->isPartOfExternalInterface())
-                add(*function, std::make_shared<FunctionType>(*function, true));
+                add(*function, functionTypeOf(*function));
         for (VariableDeclaration const* variable : base->stateVariables())
             if (variable->isPartOfExternalInterface())
                 add(*variable, variable->functionType(false));

@@ -71,6 +71,15 @@ bool containsInternalFunctionType(Type const& _type)
     return false;
 }
 
+/// A struct, or an array whose elements are structs, at any depth of nesting.
+bool holdsStruct(Type const& _type)
+{
+    Type const* current = &_type;
+    while (auto const* array = dynamic_cast<ArrayType const*>(current))
+        current = array->baseType().get();
+    return current->category() == Type::Category::Struct;
+}
+
 bool isLibraryFunction(FunctionDefinition const& _function)
 {
     auto const* contract = dynamic_cast<ContractDefinition const*>(_function.scope());
@@ -191,6 +200,12 @@ bool TypeChecker::visit(FunctionDefinition const& _function)
                                                "Internal or recursive type is not allowed for public or external functions.");
             if (!newEncoderEnabled(_function) && !typeSupportedByOldABIEncoder(*variableType))
                 m_errorReporter.typeError(_variable.location(), c_newEncoderOnly);
+            // The generated code can neither read the members of a struct that stays in call data nor copy one to
+            // memory; a declaration without body only describes the interface.
+            else if (_function.isImplemented() && variableType->dataStoredIn(DataLocation::CallData) &&
+                     holdsStruct(*variableType))
+                m_errorReporter.typeError(_variable.location(), "Structs in call data are not supported yet. Declare the "
+                                                                "function public to receive the value in memory.");
         }
         _variable.accept(*this);
     };

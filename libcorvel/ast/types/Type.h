@@ -114,8 +114,9 @@ public:
     virtual TypePointer interfaceType(bool) const { return {}; }
     virtual bool canBeUsedExternally(bool _inLibrary) const { return !!interfaceType(_inLibrary); }
 
-    /// The native members followed, for a scope, by the bound library functions; built once per scope, and once per
-    /// declaration for the types that share their lists (see `sharedMembers`).
+    /// The native members followed, for a scope, by the bound library functions. Built once per scope and type,
+    /// whichever object of the type asks; without a scope once per object, except for the types that share their
+    /// lists per declaration (see `sharedMembers`).
     MemberList const& members(ContractDefinition const* _currentScope) const;
     virtual MemberList::MemberMap nativeMembers(ContractDefinition const*) const { return {}; }
     TypePointer memberType(std::string const& _name, ContractDefinition const* _currentScope = nullptr) const

@@ -4,6 +4,8 @@
 
 #include <liborvixasm/OrvixVersion.h>
 
+#include <libcore/Common.h>
+
 #include <functional>
 #include <map>
 #include <set>
@@ -43,6 +45,8 @@ private:
     /// The type's identifier as routine names use it: "-" (of negative constants) becomes "minus_", since Plix
     /// identifiers cannot hold it.
     static std::string routineId(Type const& _type);
+    /// "0x" and the lower-case hex digits of the number without leading zeros, as the templates write numbers.
+    static std::string hexNumber(u256 const& _value);
     /// The value of `_type` found at `_byteOffset` of the storage word `_slotValue`, in the form a storage load leaves
     /// on the stack (right-aligned narrow values cleaned or sign-extended, byte values and external functions
     /// left-aligned), as an expression.

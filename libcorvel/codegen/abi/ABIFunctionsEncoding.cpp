@@ -38,48 +38,48 @@ std::string ABIFunctions::tupleEncoder(TypePointers const& _givenTypes, TypePoin
     if (_encodeAsLibraryTypes)
         name += "_library";
 
-    return createFunction(name, [&]() {
-        internalAssert(!_givenTypes.empty(), "");
-        internalAssert(_givenTypes.size() == _targetTypes.size(), "");
-        unsigned const headSize = ABIFunctions::headSize(_targetTypes);
-        std::string valueParams;
-        std::string encodeElements;
-        unsigned headPos = 0;
-        size_t stackPos = 0;
-        for (size_t i = 0; i < _givenTypes.size(); ++i)
-        {
-            internalAssert(_givenTypes[i] && _targetTypes[i], "");
-            std::string values;
-            for (unsigned j = 0; j < _givenTypes[i]->sizeOnStack(); ++j)
-            {
-                std::string const value = "value" + std::to_string(stackPos++);
-                values += value + ", ";
-                valueParams = ", " + value + valueParams;
-            }
-            bool const dynamic = _targetTypes[i]->isDynamicallyEncoded();
-            std::string const encoder =
-                abiEncodingFunction(*_givenTypes[i], *_targetTypes[i], _encodeAsLibraryTypes, true);
-            std::string const pos = std::to_string(headPos);
-            if (dynamic)
-                encodeElements += "\n        mstore(add(headStart, " + pos + "), sub(tail, headStart))" +
-                                  "\n        tail := " + encoder + "(" + values + "tail)";
-            else
-                encodeElements += "\n        " + encoder + "(" + values + "add(headStart, " + pos + "))";
-            headPos += dynamic ? 32 : _targetTypes[i]->calldataEncodedSize();
-        }
-        internalAssert(headPos == headSize, "");
-        return Whiskers(R"(
+    return createFunction(name,
+                          [&]()
+                          {
+                              internalAssert(!_givenTypes.empty(), "");
+                              internalAssert(_givenTypes.size() == _targetTypes.size(), "");
+                              unsigned const headSize = ABIFunctions::headSize(_targetTypes);
+                              std::string valueParams;
+                              std::string encodeElements;
+                              unsigned headPos = 0;
+                              size_t stackPos = 0;
+                              for (size_t i = 0; i < _givenTypes.size(); ++i)
+                              {
+                                  internalAssert(_givenTypes[i] && _targetTypes[i], "");
+                                  std::string values;
+                                  for (unsigned j = 0; j < _givenTypes[i]->sizeOnStack(); ++j)
+                                  {
+                                      std::string const value = "value" + std::to_string(stackPos++);
+                                      values += value + ", ";
+                                      valueParams = ", " + value + valueParams;
+                                  }
+                                  bool const dynamic = _targetTypes[i]->isDynamicallyEncoded();
+                                  std::string const encoder =
+                                      abiEncodingFunction(*_givenTypes[i], *_targetTypes[i], _encodeAsLibraryTypes, true);
+                                  std::string const pos = std::to_string(headPos);
+                                  if (dynamic)
+                                      encodeElements += "\n        mstore(add(headStart, " + pos + "), sub(tail, headStart))" +
+                                                        "\n        tail := " + encoder + "(" + values + "tail)";
+                                  else
+                                      encodeElements += "\n        " + encoder + "(" + values + "add(headStart, " + pos + "))";
+                                  headPos += dynamic ? 32 : _targetTypes[i]->calldataEncodedSize();
+                              }
+                              internalAssert(headPos == headSize, "");
+                              return Whiskers(R"(
     function <functionName>(headStart <valueParams>) -> tail {
         tail := add(headStart, <headSize>)<encodeElements>
     }
-)")("functionName", name)("valueParams", valueParams)("headSize", std::to_string(headSize))(
-                   "encodeElements", encodeElements)
-            .render();
-    });
+)")("functionName", name)("valueParams", valueParams)("headSize", std::to_string(headSize))("encodeElements", encodeElements)
+                                  .render();
+                          });
 }
 
-std::string ABIFunctions::abiEncodingFunction(Type const& _from, Type const& _to, bool _encodeAsLibraryTypes,
-                                              bool _fromStack)
+std::string ABIFunctions::abiEncodingFunction(Type const& _from, Type const& _to, bool _encodeAsLibraryTypes, bool _fromStack)
 {
     TypePointer toInterface;
     if (TypePointer mobile = _to.mobileType())
@@ -112,37 +112,38 @@ std::string ABIFunctions::abiEncodingFunction(Type const& _from, Type const& _to
         return abiEncodingFunctionStruct(*fromStruct, *toStruct, _encodeAsLibraryTypes);
     }
     if (_from.category() == Type::Category::Function)
-        return abiEncodingFunctionFunctionType(dynamic_cast<FunctionType const&>(_from), to, _encodeAsLibraryTypes,
-                                               _fromStack);
+        return abiEncodingFunctionFunctionType(dynamic_cast<FunctionType const&>(_from), to, _encodeAsLibraryTypes, _fromStack);
 
     internalAssert(_from.sizeOnStack() == 1, "");
     internalAssert(to.isValueType(), "");
     internalAssert(to.calldataEncodedSize() == 32, "");
     std::string const name =
         "abi_encode_" + routineId(_from) + "_to_" + routineId(to) + (_encodeAsLibraryTypes ? "_library" : "");
-    return createFunction(name, [&]() {
-        internalAssert(!to.isDynamicallyEncoded(), "");
-        std::string cleanupConvert;
-        if (_from.dataStoredIn(DataLocation::Storage) && to.isValueType())
-        {
-            // A storage reference handed to a library travels as its slot.
-            auto const* toInteger = dynamic_cast<IntegerType const*>(&to);
-            internalAssert(_encodeAsLibraryTypes && toInteger && toInteger->numBits() == 256 &&
-                               toInteger->modifier() == IntegerType::Modifier::Unsigned,
-                           "");
-            cleanupConvert = "value";
-        }
-        else if (_from == to)
-            cleanupConvert = cleanupFunction(_from) + "(value)";
-        else
-            cleanupConvert = conversionFunction(_from, to) + "(value)";
-        return Whiskers(R"(
+    return createFunction(name,
+                          [&]()
+                          {
+                              internalAssert(!to.isDynamicallyEncoded(), "");
+                              std::string cleanupConvert;
+                              if (_from.dataStoredIn(DataLocation::Storage) && to.isValueType())
+                              {
+                                  // A storage reference handed to a library travels as its slot.
+                                  auto const* toInteger = dynamic_cast<IntegerType const*>(&to);
+                                  internalAssert(_encodeAsLibraryTypes && toInteger && toInteger->numBits() == 256 &&
+                                                     toInteger->modifier() == IntegerType::Modifier::Unsigned,
+                                                 "");
+                                  cleanupConvert = "value";
+                              }
+                              else if (_from == to)
+                                  cleanupConvert = cleanupFunction(_from) + "(value)";
+                              else
+                                  cleanupConvert = conversionFunction(_from, to) + "(value)";
+                              return Whiskers(R"(
     function <functionName>(value, pos) {
         mstore(pos, <cleanupConvert>)
     }
 )")("functionName", name)("cleanupConvert", cleanupConvert)
-            .render();
-    });
+                                  .render();
+                          });
 }
 
 std::string ABIFunctions::abiEncodingFunctionStringLiteral(Type const& _from, Type const& _to, bool _encodeAsLibraryTypes)
@@ -150,53 +151,58 @@ std::string ABIFunctions::abiEncodingFunctionStringLiteral(Type const& _from, Ty
     internalAssert(_from.category() == Type::Category::StringLiteral, "");
     std::string const name =
         "abi_encode_" + routineId(_from) + "_to_" + routineId(_to) + (_encodeAsLibraryTypes ? "_library" : "");
-    return createFunction(name, [&]() {
-        internalAssert(_from.sizeOnStack() == 0, "");
-        std::string const& value = dynamic_cast<StringLiteralType const&>(_from).value();
-        if (_to.isDynamicallySized())
-        {
-            size_t const words = (value.size() + 31) / 32;
-            std::string stores;
-            for (size_t i = 0; i < words; ++i)
-                stores += "\n        mstore(add(pos, " + std::to_string(32 + 32 * i) + "), " + wordOfBytes(value, 32 * i) + ")";
-            return Whiskers(R"(
+    return createFunction(name,
+                          [&]()
+                          {
+                              internalAssert(_from.sizeOnStack() == 0, "");
+                              std::string const& value = dynamic_cast<StringLiteralType const&>(_from).value();
+                              if (_to.isDynamicallySized())
+                              {
+                                  size_t const words = (value.size() + 31) / 32;
+                                  std::string stores;
+                                  for (size_t i = 0; i < words; ++i)
+                                      stores += "\n        mstore(add(pos, " + std::to_string(32 + 32 * i) + "), " +
+                                                wordOfBytes(value, 32 * i) + ")";
+                                  return Whiskers(R"(
     function <functionName>(pos) -> end {
         mstore(pos, <length>)<stores>
         end := add(pos, <overallSize>)
     }
-)")("functionName", name)("length", std::to_string(value.size()))("stores", stores)(
-                       "overallSize", std::to_string(32 + 32 * words))
-                .render();
-        }
-        internalAssert(_to.category() == Type::Category::FixedBytes && value.size() <= 32, "");
-        return Whiskers(R"(
+)")("functionName", name)("length", std::to_string(value.size()))("stores", stores)("overallSize",
+                                                                                    std::to_string(32 + 32 * words))
+                                      .render();
+                              }
+                              internalAssert(_to.category() == Type::Category::FixedBytes && value.size() <= 32, "");
+                              return Whiskers(R"(
     function <functionName>(pos) {
         mstore(pos, <wordValue>)
     }
 )")("functionName", name)("wordValue", wordOfBytes(value, 0))
-            .render();
-    });
+                                  .render();
+                          });
 }
 
-std::string ABIFunctions::abiEncodingFunctionFunctionType(FunctionType const& _from, Type const& _to,
-                                                          bool _encodeAsLibraryTypes, bool _fromStack)
+std::string ABIFunctions::abiEncodingFunctionFunctionType(FunctionType const& _from, Type const& _to, bool _encodeAsLibraryTypes,
+                                                          bool _fromStack)
 {
     internalAssert(_from.kind() == FunctionType::Kind::External && _from == _to, "");
     std::string const name = "abi_encode_" + routineId(_from) + "_to_" + routineId(_to) + (_fromStack ? "_fromStack" : "") +
                              (_encodeAsLibraryTypes ? "_library" : "");
-    return createFunction(name, [&]() {
-        if (_fromStack)
-            return Whiskers(R"(
+    return createFunction(name,
+                          [&]()
+                          {
+                              if (_fromStack)
+                                  return Whiskers(R"(
     function <functionName>(addr, function_id, pos) {
         mstore(pos, <combineExtFun>(addr, function_id))
     }
 )")("functionName", name)("combineExtFun", combineExternalFunctionIdFunction())
-                .render();
-        return Whiskers(R"(
+                                      .render();
+                              return Whiskers(R"(
     function <functionName>(addr_and_function_id, pos) {
         mstore(pos, <cleanExtFun>(addr_and_function_id))
     }
 )")("functionName", name)("cleanExtFun", cleanupCombinedExternalFunctionIdFunction())
-            .render();
-    });
+                                  .render();
+                          });
 }

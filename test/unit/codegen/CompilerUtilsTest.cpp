@@ -1,11 +1,14 @@
 // The emitters for conversions, cleanup, shifts, stack moves, memory stores, storage packing and the version-1
 // encoder, run on the test machine on revisions with and without shift instructions.
 
+#include <libcorvel/codegen/Compiler.h>
 #include <libcorvel/codegen/CompilerContext.h>
 #include <libcorvel/codegen/CompilerUtils.h>
 #include <libcorvel/codegen/LValue.h>
 
+#include <libcorvel/ast/AST.h>
 #include <libcorvel/ast/Types.h>
+#include <libcorvel/interface/CompilerStack.h>
 
 #include <test/machine/Machine.h>
 
@@ -214,6 +217,30 @@ TEST(CompilerUtils, externalFunctionFormsKeepTheLow160BitsOfTheIdentity)
             EXPECT_EQ(result.stack[1], u256(5));
             EXPECT_EQ(result.stack[2], u256(0x12345678));
         }
+}
+
+TEST(CompilerUtils, zeroInternalFunctionOfCreationCodeHasNoRuntimeHalf)
+{
+    // Creation code calls the upper half of a function value and runtime code the lower one; the zero value of
+    // creation code must not hand runtime code an offset into some other code.
+    auto const function =
+        std::make_shared<FunctionType>(std::vector<std::string>{}, std::vector<std::string>{}, FunctionType::Kind::Internal);
+    for (bool creation : {false, true})
+    {
+        CompilerContext runtime;
+        CompilerContext constructing(OrvixVersion{}, &runtime);
+        CompilerContext& context = creation ? constructing : runtime;
+        CompilerUtils(context).pushZeroValue(*function);
+        context << Instruction::STOP;
+        context.appendMissingLowLevelFunctions();
+        u256 const value = top(run(context));
+        u256 const entry = creation ? value >> 32 : value;
+        EXPECT_EQ(value & 0xffffffff, creation ? u256(0) : value);
+        ASSERT_LT(entry, u256(context.assembledObject().bytecode.size()));
+        // The entry is a jump destination followed by INVALID.
+        EXPECT_EQ(context.assembledObject().bytecode.at(size_t(entry)), uint8_t(Instruction::JUMPDEST));
+        EXPECT_EQ(context.assembledObject().bytecode.at(size_t(entry) + 1), uint8_t(Instruction::INVALID));
+    }
 }
 
 TEST(CompilerUtils, stackMoves)
@@ -436,6 +463,101 @@ TEST(MemoryItem, byteResetClearsOneByte)
     ExecutionResult const result = run(context);
     for (size_t i = 0x80; i < 0xc0; ++i)
         EXPECT_EQ(result.memory.at(i), i == 0x85 ? 0 : 0xff) << i;
+}
+
+TEST(CompilerUtils, version1CoderRefusesStructs)
+{
+    // Where the analysis lets a struct through to the version-1 coder, it must not be read or written as a pointer.
+    CompilerStack stack;
+    stack.addSource("s.cvl", "pragma corvel >=0.0;\npragma experimental ABIEncoderV2;\ncontract C { struct S { uint a; } }");
+    ASSERT_TRUE(stack.parseAndAnalyze());
+    StructDefinition const* definition = nullptr;
+    for (auto const& node : stack.ast("s.cvl").nodes())
+        if (auto const* contract = dynamic_cast<ContractDefinition const*>(node.get()))
+            definition = contract->definedStructs().at(0);
+    ASSERT_TRUE(definition);
+    auto const structType = std::make_shared<StructType>(*definition, DataLocation::Memory);
+    std::string const onlyInVersion2 = "This type is only supported in the new experimental ABI encoder. Use "
+                                       "\"pragma experimental ABIEncoderV2;\" to enable the feature.";
+    auto const comment = [](Exception const& _error) { return _error.comment() ? *_error.comment() : std::string(); };
+
+    CompilerContext encoding;
+    encoding << u256(0x80) << u256(0x80);
+    try
+    {
+        CompilerUtils(encoding).abiEncode({structType}, {});
+        ADD_FAILURE() << "encoded";
+    }
+    catch (CompilerError const& _error)
+    {
+        EXPECT_EQ(comment(_error), onlyInVersion2);
+    }
+
+    CompilerContext decoding;
+    decoding << u256(4) << u256(32);
+    try
+    {
+        CompilerUtils(decoding).abiDecode({structType});
+        ADD_FAILURE() << "decoded";
+    }
+    catch (CompilerError const& _error)
+    {
+        EXPECT_EQ(comment(_error), onlyInVersion2);
+    }
+
+    // Packed encoding has no form for a struct under either coder.
+    CompilerContext packed;
+    packed.setExperimentalFeatures({ExperimentalFeature::ABIEncoderV2});
+    packed << u256(0x80) << u256(0x80);
+    try
+    {
+        CompilerUtils(packed).packedEncode({structType}, {});
+        ADD_FAILURE() << "packed";
+    }
+    catch (UnimplementedFeatureError const& _error)
+    {
+        EXPECT_EQ(comment(_error), "Encoding type \"struct C.S memory\" not yet implemented.");
+    }
+}
+
+TEST(CompilerUtils, encoderLimitsAreProgramLimits)
+{
+    struct Case
+    {
+        std::string arguments;
+        std::string message;
+    };
+    // Values and head addresses of dynamic values must stay within reach of DUP16.
+    std::array const cases{
+        Case{"s, s, s, s, s, s, s", ""},
+        Case{"s, s, s, s, s, s, s, s", "Stack too deep, try using fewer variables."},
+        Case{"x, x, x, x, x, x, x, x, x, x, x, x, x, x", ""},
+        Case{"x, x, x, x, x, x, x, x, x, x, x, x, x, x, x", "Stack too deep, try removing local variables."},
+    };
+    for (Case const& testCase : cases)
+    {
+        std::string const call = "abi.encode(" + testCase.arguments + ")";
+        std::string const source = "pragma corvel >=0.0;\ncontract C { function f(string s, uint x) public pure returns (bytes) "
+                                   "{ return " +
+                                   call + "; } }";
+        CompilerStack stack;
+        stack.addSource("limits.cvl", source);
+        ASSERT_TRUE(stack.parseAndAnalyze());
+        auto const& contract = dynamic_cast<ContractDefinition const&>(*stack.ast("limits.cvl").nodes().back());
+        Compiler compiler;
+        try
+        {
+            compiler.compileContract(contract, {}, bytes());
+            EXPECT_EQ(testCase.message, "") << call;
+        }
+        catch (CompilerError const& _error)
+        {
+            EXPECT_EQ(_error.comment() ? *_error.comment() : "", testCase.message) << call;
+            SourceLocation const* location = boost::get_error_info<errinfo_sourceLocation>(_error);
+            ASSERT_TRUE(location && location->start >= 0) << call;
+            EXPECT_EQ(source.substr(size_t(location->start), size_t(location->end - location->start)), call);
+        }
+    }
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include <libcore/CommonData.h>
 #include <libcore/Exceptions.h>
+#include <libcore/Keccak256.h>
 
 #include <gtest/gtest.h>
 
@@ -192,6 +193,47 @@ TEST(ContractCompiler, creationValueCheck)
     EXPECT_FALSE(hasCallValue("contract A { constructor() public payable {} } contract C is A {}"));
 }
 
+TEST(ContractCompiler, selectorIsLoadedOnlyWhenThereAreFunctions)
+{
+    auto loadsCallData = [](std::string const& _source)
+    {
+        Compiled const compiled(_source);
+        zol::AssemblyItems const& items = compiled.last().runtimeAssemblyItems();
+        return std::find(items.begin(), items.end(), zol::AssemblyItem(Instruction::CALLDATALOAD)) != items.end();
+    };
+    EXPECT_FALSE(loadsCallData("contract C { uint x; function () external { x = 1; } }"));
+    EXPECT_TRUE(loadsCallData("contract C { function f() external {} }"));
+}
+
+TEST(ContractCompiler, metadataEndsTheRuntimeCode)
+{
+    // The constructor stores an internal function value, so the creation side adds g to the runtime code after
+    // the metadata was appended.
+    std::string const source = "pragma corvel >=0.0;\ncontract C { function() internal returns (uint) p; "
+                               "function g() internal returns (uint) { return 7; } "
+                               "constructor() public { p = g; } function f() public returns (uint) { return p(); } }";
+    CompilerStack stack;
+    stack.addSource("test.cvl", source);
+    ASSERT_TRUE(stack.parseAndAnalyze());
+    auto const* contract = dynamic_cast<ContractDefinition const*>(stack.ast("test.cvl").nodes().back().get());
+    ASSERT_TRUE(contract);
+    Compiler compiler;
+    bytes const metadata{0xa1, 0x65, 0x63, 0x76, 0x6c};
+    compiler.compileContract(*contract, {}, metadata);
+    bytes const runtime = compiler.runtimeObject().bytecode;
+    ASSERT_GE(runtime.size(), metadata.size());
+    EXPECT_EQ(bytes(runtime.end() - std::ptrdiff_t(metadata.size()), runtime.end()), metadata);
+
+    dev::test::Machine machine;
+    dev::test::DeployResult const deployed = machine.deploy(compiler.assembledObject().bytecode);
+    ASSERT_TRUE(deployed.identity);
+    EXPECT_EQ(deployed.output, runtime);
+    h256 const hash = keccak256(std::string("f()"));
+    dev::test::CallResult const result = machine.call(*deployed.identity, bytes(hash.data(), hash.data() + 4));
+    EXPECT_TRUE(result.success());
+    EXPECT_EQ(result.output, toBigEndian(u256(7)));
+}
+
 TEST(ContractCompiler, cloneForwardsAndReturnsOneWord)
 {
     Compiled const clone("contract C { function f() public {} }", true);
@@ -202,7 +244,10 @@ TEST(ContractCompiler, cloneForwardsAndReturnsOneWord)
     ASSERT_TRUE(deployed.identity);
     EXPECT_EQ(deployed.output, clone.last().runtimeObject().bytecode);
     // The callee holds no code, so the call succeeds and memory still holds the call data.
-    bytes const data = toBigEndian(u256(0x1234)) + toBigEndian(u256(0x5678));
+    bytes data(64, 0);
+    data[30] = 0x12;
+    data[31] = 0x34;
+    data[63] = 0x56;
     dev::test::CallResult const result = machine.call(*deployed.identity, data);
     EXPECT_TRUE(result.success());
     EXPECT_EQ(result.output, toBigEndian(u256(0x1234)));

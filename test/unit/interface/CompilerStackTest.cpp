@@ -2,6 +2,7 @@
 
 #include <libcorvel/ast/AST.h>
 
+#include <libsource/Error.h>
 #include <libsource/Scanner.h>
 
 #include <libcore/Exceptions.h>
@@ -168,6 +169,40 @@ TEST(CompilerStack, ImportPathsAndRemappings)
     };
     for (Case const& c : cases)
         EXPECT_EQ(requestedPath(c.remappings, c.importer, c.importPath), c.expected) << c.importer << " imports " << c.importPath;
+}
+
+TEST(CompilerStack, RemappedImportsOverloadsAndDiamondInheritanceAreAccepted)
+{
+    CompilerStack compiler(
+        [](string const& _path)
+        {
+            if (_path == "std/base.cvl")
+                return ReadCallback::Result{
+                    true, c_pragma + "contract Base { function f(uint) public pure returns (uint) { return 1; } }\n"
+                                     "library Lib { function g(uint x) public pure returns (uint) { return x; } }"};
+            return ReadCallback::Result{false, "Not here."};
+        });
+    compiler.addSource("dir/left.cvl", c_pragma + "import \"lib/base.cvl\"; contract Left is Base {\n"
+                                                  "function f(uint) public pure returns (uint) { return 2; }\n"
+                                                  "function f(bool) public pure returns (uint) { return 3; } }");
+    compiler.addSource("right.cvl", c_pragma + "import \"lib/base.cvl\" as B; contract Right is B.Base {}");
+    compiler.addSource("dir/a.cvl", c_pragma + "import \"./left.cvl\"; import {Right as R} from \"../right.cvl\";\n"
+                                               "contract A is Base, R, Left {\n"
+                                               "function h() public pure returns (uint) { return f(1) + f(true) + Lib.g(4); } }");
+    compiler.setRemappings({"lib=std"});
+    ASSERT_TRUE(compiler.parseAndAnalyze()) << testing::PrintToString(messages(compiler));
+    EXPECT_EQ(compiler.state(), CompilerStack::AnalysisSuccessful);
+    EXPECT_TRUE(Error::containsOnlyWarnings(compiler.errors()));
+    EXPECT_EQ(compiler.sourceNames(), (vector<string>{"dir/a.cvl", "dir/left.cvl", "right.cvl", "std/base.cvl"}));
+
+    // Lib reaches dir/a.cvl through the whole-unit import of dir/left.cvl, whose own imports are bound first.
+    // Base, written first, is the most basic; Left, written last, the most derived of the bases.
+    vector<string> linearization;
+    for (ASTPointer<ASTNode> const& node : compiler.ast("dir/a.cvl").nodes())
+        if (auto const* contract = dynamic_cast<ContractDefinition const*>(node.get()))
+            for (ContractDefinition const* base : contract->annotation().linearizedBaseContracts)
+                linearization.push_back(base->name());
+    EXPECT_EQ(linearization, (vector<string>{"A", "Left", "Right", "Base"}));
 }
 
 TEST(CompilerStack, ImportsAreReadOnceAndParsed)

@@ -17,8 +17,6 @@ namespace dev::test
 namespace
 {
 
-using corvel::assembly::AsmFlavour;
-
 /// Operations by name, pushes by value, "[n]" for a push of tag n and "n:" for tag n.
 std::string itemsText(zol::Assembly const& _assembly)
 {
@@ -140,24 +138,24 @@ TEST(CodeLayout, namedFunctionLabelsAreSharedAcrossBlocksOfOneAssembly)
 struct BytesCase
 {
     char const* name;
-    corvel::AssemblyStack::Language language;
+    AsmFlavour flavour;
     char const* source;
     char const* orvix10;
     char const* orvix15;
 };
 
 BytesCase const c_bytes[] = {
-    {"function", Language::StrictAssembly, "{ function f(a) -> b { b := a } let x := f(1) }",
+    {"function", AsmFlavour::Strict, "{ function f(a) -> b { b := a } let x := f(1) }",
      "6300000010 56 5b 6000 81 90 50 91 90 50 56 5b 630000001e 6001 6300000006 56 5b 50",
      "b00000000e b5 6000 81 90 50 90 50 b7 5b 6001 b300000005 50"},
-    {"typed function", Language::Plix, "{ function f(a:u256) -> b:u256 { b := a } let x:u256 := f(1:u256) }",
+    {"typed function", AsmFlavour::Plix, "{ function f(a:u256) -> b:u256 { b := a } let x:u256 := f(1:u256) }",
      "6300000010 56 5b 6000 81 90 50 91 90 50 56 5b 630000001e 6001 6300000006 56 5b 50",
      "b00000000e b5 6000 81 90 50 90 50 b7 5b 6001 b300000005 50"},
-    {"for", Language::StrictAssembly, "{ for { let i := 0 } lt(i, 2) { i := add(i, 1) } { } }",
+    {"for", AsmFlavour::Strict, "{ for { let i := 0 } lt(i, 2) { i := add(i, 1) } { } }",
      "6000 5b 6002 81 10 15 630000001b 57 5b 6001 81 01 90 50 6300000002 56 5b 50",
      "6000 5b 6002 81 10 15 b100000019 5b 6001 81 01 90 50 b000000002 5b 50"},
-    {"if", Language::StrictAssembly, "{ if calldatasize() { } }", "36 15 6300000008 57 5b", "36 15 b100000007 5b"},
-    {"label and jumpi", Language::Assembly, "{ let x := 0 loop: x := add(x, 1) jumpi(loop, lt(x, 5)) }",
+    {"if", AsmFlavour::Strict, "{ if calldatasize() { } }", "36 15 6300000008 57 5b", "36 15 b100000007 5b"},
+    {"label and jumpi", AsmFlavour::Loose, "{ let x := 0 loop: x := add(x, 1) jumpi(loop, lt(x, 5)) }",
      "6000 5b 6001 81 01 90 50 6005 81 10 6300000002 57 50", "6000 5b 6001 81 01 90 50 6005 81 10 b100000002 50"},
 };
 
@@ -165,11 +163,9 @@ TEST(CodeLayout, byteLevelAssemblerInBothModes)
 {
     for (auto const& c : c_bytes)
     {
-        AnalysedBlock analysed = analysedBlock(c.source, corvel::languageToAsmFlavour(c.language));
-        plix::OrvixAssembly assembly(false);
-        plix::CodeTransform(assembly, *analysed.info, false, false, {}, false)(*analysed.block);
-        EXPECT_EQ(toHex(assembly.finalize().bytecode), unspaced(c.orvix10)) << c.name;
-        EXPECT_EQ(toHex(bytecodeOf(c.source, c.language, Target::Orvix15)), unspaced(c.orvix15)) << c.name;
+        AnalysedBlock const analysed = analysedBlock(c.source, c.flavour);
+        EXPECT_EQ(toHex(byteLevelCode(analysed, false)), unspaced(c.orvix10)) << c.name;
+        EXPECT_EQ(toHex(byteLevelCode(analysed, true)), unspaced(c.orvix15)) << c.name;
     }
 }
 

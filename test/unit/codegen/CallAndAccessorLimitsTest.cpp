@@ -1,0 +1,118 @@
+// What calls, getters and events refuse while compiling: limits of the stack and encodings not supported.
+
+#include <libcorvel/codegen/Compiler.h>
+
+#include <libcorvel/ast/AST.h>
+#include <libcorvel/interface/CompilerStack.h>
+
+#include <libcore/Exceptions.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace dev::corvel::test
+{
+namespace
+{
+
+struct Outcome
+{
+    /// "compiled", "CompilerError" or "UnimplementedFeatureError".
+    std::string kind;
+    std::string message;
+    /// The source text at the error's location.
+    std::string place;
+};
+
+/// Compiles every contract of the source, its last one last.
+Outcome compile(std::string const& _source)
+{
+    std::string const source = "pragma corvel >=0.0;\n" + _source;
+    CompilerStack stack;
+    stack.addSource("test.cvl", source);
+    if (!stack.parseAndAnalyze())
+        return {"analysis failed", "", ""};
+    auto describe = [&](auto const& _error, std::string _kind)
+    {
+        Outcome outcome{std::move(_kind), _error.comment() ? *_error.comment() : "", ""};
+        if (SourceLocation const* location = boost::get_error_info<errinfo_sourceLocation>(_error))
+            if (location->start >= 0)
+                outcome.place = source.substr(size_t(location->start), size_t(location->end - location->start));
+        return outcome;
+    };
+    try
+    {
+        CompilerContext::CompiledContracts compiled;
+        std::vector<std::unique_ptr<Compiler>> compilers;
+        for (auto const& node : stack.ast("test.cvl").nodes())
+            if (auto const* contract = dynamic_cast<ContractDefinition const*>(node.get()))
+            {
+                compilers.push_back(std::make_unique<Compiler>());
+                compilers.back()->compileContract(*contract, compiled, bytes());
+                compiled[contract] = &compilers.back()->assembly();
+            }
+    }
+    catch (CompilerError const& _error)
+    {
+        return describe(_error, "CompilerError");
+    }
+    catch (UnimplementedFeatureError const& _error)
+    {
+        return describe(_error, "UnimplementedFeatureError");
+    }
+    return {"compiled", "", ""};
+}
+
+std::string structWithMembers(unsigned _count)
+{
+    std::string members;
+    for (unsigned i = 0; i < _count; ++i)
+        members += "uint m" + std::to_string(i) + "; ";
+    return "contract C { struct S { " + members + "} S public s; }";
+}
+
+TEST(CallAndAccessorLimits, getterReturnSlots)
+{
+    // The version-1 return packer reaches one slot past the values, so fourteen is the most a getter returns;
+    // beyond that the packer or the getter itself refuses.
+    EXPECT_EQ(compile(structWithMembers(14)).kind, "compiled");
+    for (unsigned members : {15u, 16u, 17u})
+    {
+        Outcome const outcome = compile(structWithMembers(members));
+        EXPECT_EQ(outcome.kind, "CompilerError") << members;
+        EXPECT_EQ(outcome.message.rfind("Stack too deep", 0), 0u) << members << ": " << outcome.message;
+    }
+}
+
+TEST(CallAndAccessorLimits, getterOfMappingWithDynamicKey)
+{
+    Outcome const outcome = compile("contract C { mapping(string => uint) public m; }");
+    EXPECT_EQ(outcome.kind, "UnimplementedFeatureError");
+    EXPECT_EQ(outcome.message, "Accessors for mapping with dynamically-sized keys not yet implemented.");
+}
+
+TEST(CallAndAccessorLimits, bareCallArgumentsBeyondTheStackReach)
+{
+    auto source = [](unsigned _arguments)
+    {
+        std::string parameters;
+        std::string arguments;
+        for (unsigned i = 0; i < _arguments; ++i)
+        {
+            parameters += ", uint x" + std::to_string(i);
+            arguments += ", x" + std::to_string(i);
+        }
+        return "contract C { function f(identity a" + parameters + ") public returns (bool) { return a.call(bytes4(0x11223344)" +
+               arguments + "); } }";
+    };
+    EXPECT_EQ(compile(source(8)).kind, "compiled");
+    Outcome const outcome = compile(source(16));
+    EXPECT_EQ(outcome.kind, "CompilerError");
+    EXPECT_EQ(outcome.message, "Stack too deep, try removing local variables.");
+}
+
+} // namespace
+} // namespace dev::corvel::test
