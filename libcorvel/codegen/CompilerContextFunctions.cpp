@@ -134,10 +134,20 @@ zol::Assembly const& CompilerContext::compiledContract(ContractDefinition const&
     if (entry != m_compiledContracts.end())
         return *entry->second;
     internalAssert(m_contractCompiler, "Compiled contract not found.");
-    // Code borrowed from a base can create a contract that the driver did not know this one depends on.
-    zol::Assembly const& assembly = m_contractCompiler(_contract);
-    m_compiledContracts[&_contract] = &assembly;
-    return assembly;
+    // Code borrowed from a base can create a contract that the driver did not know this one depends on. A
+    // creation that cannot be compiled (a cycle, an abstract contract) is refused at the node being compiled.
+    try
+    {
+        zol::Assembly const& assembly = m_contractCompiler(_contract);
+        m_compiledContracts[&_contract] = &assembly;
+        return assembly;
+    }
+    catch (CompilerError& _error)
+    {
+        if (!boost::get_error_info<errinfo_sourceLocation>(_error))
+            _error << errinfo_sourceLocation(currentSourceLocation());
+        throw;
+    }
 }
 
 FunctionDefinition const& CompilerContext::resolveVirtualFunction(FunctionDefinition const& _function,

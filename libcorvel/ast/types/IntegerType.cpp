@@ -89,8 +89,10 @@ bool IntegerType::isExplicitlyConvertibleTo(Type const& _convertTo) const
 {
     switch (_convertTo.category())
     {
-    case Category::Integer:
     case Category::Contract:
+        // `super` has no value on the stack to convert into.
+        return !dynamic_cast<ContractType const&>(_convertTo).isSuper();
+    case Category::Integer:
     case Category::Enum:
     case Category::FixedBytes:
     case Category::FixedPoint:

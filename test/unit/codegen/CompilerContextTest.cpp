@@ -475,6 +475,22 @@ TEST(CompilerContext, inheritanceLookups)
     EXPECT_EQ(&context.compiledContract(source.contract("A")), &compiledA);
     EXPECT_EQ(&context.compiledContract(source.contract("A")), &compiledA);
     EXPECT_EQ(requests, 1u) << "a contract compiled on demand is kept";
+
+    // A refusal without a place gets the place of the node being compiled.
+    context.setContractCompilationCallback([](ContractDefinition const&) -> zol::Assembly const&
+                                           { CORVEL_THROW(CompilerError() << errinfo_comment("refused")); });
+    CompilerContext::LocationSetter locationSetter(context, source.contract("B"));
+    try
+    {
+        context.compiledContract(source.contract("C"));
+        ADD_FAILURE() << "the refusal was lost";
+    }
+    catch (CompilerError const& _error)
+    {
+        SourceLocation const* location = boost::get_error_info<errinfo_sourceLocation>(_error);
+        ASSERT_TRUE(location);
+        EXPECT_EQ(*location, source.contract("B").location());
+    }
 }
 
 } // namespace

@@ -52,6 +52,11 @@ TEST(ContractTypeSuper, SuperHasNoValue)
     }
     EXPECT_FALSE(derivedType->isImplicitlyConvertibleTo(*super));
     EXPECT_FALSE(derivedType->isExplicitlyConvertibleTo(*super));
+    for (auto const& source : {elementary("identity"), elementary("uint256")})
+    {
+        EXPECT_TRUE(source->isExplicitlyConvertibleTo(*derivedType)) << source->toString(false);
+        EXPECT_FALSE(source->isExplicitlyConvertibleTo(*super)) << source->toString(false);
+    }
     EXPECT_EQ(super->binaryOperatorResult(Token::Equal, derivedType), nullptr);
     EXPECT_EQ(derivedType->binaryOperatorResult(Token::Equal, super), nullptr);
     EXPECT_NE(derivedType->binaryOperatorResult(Token::Equal, derivedType), nullptr);
