@@ -35,12 +35,16 @@ TypePointer ConstantEvaluator::evaluate(Expression const& _expression)
 
 void ConstantEvaluator::endVisit(UnaryOperation const& _operation)
 {
+    if (takeFoldedValue(_operation))
+        return;
     if (TypePointer subType = type(_operation.subExpression()))
         setType(_operation, subType->unaryOperatorResult(_operation.getOperator()));
 }
 
 void ConstantEvaluator::endVisit(BinaryOperation const& _operation)
 {
+    if (takeFoldedValue(_operation))
+        return;
     TypePointer left = type(_operation.leftExpression());
     TypePointer right = type(_operation.rightExpression());
     if (!left || !right)
@@ -78,8 +82,19 @@ void ConstantEvaluator::endVisit(Identifier const& _identifier)
 
 void ConstantEvaluator::endVisit(TupleExpression const& _tuple)
 {
+    if (takeFoldedValue(_tuple))
+        return;
     if (!_tuple.isInlineArray() && _tuple.components().size() == 1 && _tuple.components().front())
         setType(_tuple, type(*_tuple.components().front()));
+}
+
+bool ConstantEvaluator::takeFoldedValue(Expression const& _expression)
+{
+    TypePointer const& checked = _expression.annotation().type;
+    if (m_arithmetic != Arithmetic::IntegerSteps || !dynamic_cast<RationalNumberType const*>(checked.get()))
+        return false;
+    setType(_expression, checked);
+    return true;
 }
 
 void ConstantEvaluator::setType(ASTNode const& _node, TypePointer const& _type)

@@ -21,7 +21,8 @@ public:
 
     /// Array lengths take the exact rational value. Warnings about the running code trust only values whose every
     /// step is an integer, because that code computes with the declared integer types: with `IntegerSteps` a
-    /// fractional step or an operator without a rational result gives no value and no error.
+    /// fractional step or an operator without a rational result gives no value and no error. An expression typed
+    /// as a rational number holds no typed operand and is folded exactly, so it keeps its rational value.
     enum class Arithmetic
     {
         Rational,
@@ -42,6 +43,8 @@ private:
     void endVisit(Identifier const& _identifier) override;
     void endVisit(TupleExpression const& _tuple) override;
 
+    /// With `IntegerSteps`, stores the value of an expression typed as a rational number; false for any other.
+    bool takeFoldedValue(Expression const& _expression);
     /// Stores only rational number types, and with `IntegerSteps` only integers.
     void setType(ASTNode const& _node, TypePointer const& _type);
     TypePointer type(ASTNode const& _node);

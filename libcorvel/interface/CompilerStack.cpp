@@ -176,11 +176,6 @@ bool CompilerStack::compile()
     return true;
 }
 
-void CompilerStack::generateCode()
-{
-    // The code generator is not part of this build: the contract records keep their empty objects.
-}
-
 map<string, string> CompilerStack::loadMissingSources(SourceUnit const& _ast, string const& _sourcePath)
 {
     map<string, string> newSources;

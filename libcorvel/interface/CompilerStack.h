@@ -5,10 +5,12 @@
 #include <libsource/Error.h>
 #include <libsource/ErrorReporter.h>
 
+#include <liborvixasm/Assembly.h>
 #include <liborvixasm/LinkerObject.h>
 #include <liborvixasm/OrvixVersion.h>
 
 #include <libcore/FixedHash.h>
+#include <libcore/SourceLocation.h>
 
 #include <boost/noncopyable.hpp>
 
@@ -18,6 +20,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace Json
@@ -31,6 +34,7 @@ namespace dev::corvel
 class ASTNode;
 class Compiler;
 class ContractDefinition;
+class FunctionDefinition;
 class DeclarationContainer;
 class GlobalContext;
 class Scanner;
@@ -103,6 +107,42 @@ public:
     Scanner const& scanner(std::string const& _sourceName) const;
     /// Needs a successful parse.
     SourceUnit const& ast(std::string const& _sourceName) const;
+    /// (start line, start column, end line, end column), counted from 1.
+    std::tuple<int, int, int, int> positionFromSourceLocation(SourceLocation const& _location) const;
+
+    /// The accessors below take a fully qualified name ("source:Contract") or a plain contract name, which finds
+    /// the first record in name order whose second ":" piece is that name. A contract that was not compiled
+    /// (not requested, abstract, or with a non-public constructor) gives empty results.
+
+    /// Every fully qualified contract name, sorted; needs a successful analysis.
+    std::vector<std::string> contractNames() const;
+    /// The last contract of the last source, in name order, that holds one.
+    std::string lastContractName() const;
+    /// The plain contract name, or, when another source has a contract of that name, the fully qualified name
+    /// with "/", ":" and "." replaced by "_".
+    std::string filesystemFriendlyName(std::string const& _contractName) const;
+    /// Needs a successful compilation.
+    ContractDefinition const& contractDefinition(std::string const& _contractName) const;
+
+    zol::LinkerObject const& object(std::string const& _contractName) const;
+    zol::LinkerObject const& runtimeObject(std::string const& _contractName) const;
+    zol::LinkerObject const& cloneObject(std::string const& _contractName) const;
+    /// Null without a compiled contract.
+    zol::AssemblyItems const* assemblyItems(std::string const& _contractName) const;
+    zol::AssemblyItems const* runtimeAssemblyItems(std::string const& _contractName) const;
+    std::string assemblyString(std::string const& _contractName, zol::StringMap const& _sourceCodes) const;
+    Json::Value assemblyJSON(std::string const& _contractName, zol::StringMap const& _sourceCodes) const;
+    /// The index of the function's entry tag among the runtime items; 0 when there is none.
+    size_t functionEntryPoint(std::string const& _contractName, FunctionDefinition const& _function) const;
+
+    /// Computed on first request and kept; need a successful analysis.
+    Json::Value const& contractABI(std::string const& _contractName) const;
+    Json::Value const& lumadocUser(std::string const& _contractName) const;
+    Json::Value const& lumadocDev(std::string const& _contractName) const;
+    /// External signature to selector (8 hexadecimal digits); needs a successful compilation.
+    Json::Value methodIdentifiers(std::string const& _contractName) const;
+    /// The metadata text whose hash ends the runtime code; needs a successful compilation.
+    std::string const& metadata(std::string const& _contractName) const;
 
 private:
     struct Source
@@ -154,9 +194,24 @@ private:
     /// The passes of `analyze` from the syntax check on; false when one reported an error.
     bool runAnalysisPasses();
 
-    /// Compiles the requested contracts into their records and links them. The contract records, their objects and
-    /// the link step belong to the code generator's side of the driver, which supplies this step.
+    /// The creation assembly of each contract compiled so far, owned by its record's compiler.
+    using CompiledContracts = std::map<ContractDefinition const*, zol::Assembly const*>;
+
+    /// Compiles the requested contracts into their records and links them.
     void generateCode();
+    bool isRequestedContract(ContractDefinition const& _contract) const;
+    /// Compiles the contract after the contracts it creates, unless it is compiled already or cannot be deployed.
+    /// `_inProgress` holds the contracts whose compilation has begun and not ended: creating one of them is a cycle.
+    void compileContract(ContractDefinition const& _contract, CompiledContracts& _compiled,
+                         std::set<ContractDefinition const*>& _inProgress);
+    /// Writes every known library identity into every object.
+    void link();
+    std::string createMetadata(Contract const& _contract) const;
+
+    Contract const& contract(std::string const& _contractName) const;
+    Json::Value const& contractABI(Contract const& _contract) const;
+    Json::Value const& lumadocUser(Contract const& _contract) const;
+    Json::Value const& lumadocDev(Contract const& _contract) const;
 
     Source const& source(std::string const& _sourceName) const;
 

@@ -34,16 +34,10 @@ std::string ABIFunctions::createFunction(std::string const& _name, std::function
     {
         internalAssert(m_rendering.insert(_name).second, "ABI routine " + _name + " requested while it is rendered.");
         std::string body;
-        try
         {
+            ScopeGuard const rendered([&] { m_rendering.erase(_name); });
             body = _creator();
         }
-        catch (...)
-        {
-            m_rendering.erase(_name);
-            throw;
-        }
-        m_rendering.erase(_name);
         internalAssert(!body.empty(), "");
         m_routines.emplace(_name, std::move(body));
         m_handedOut.insert(_name);

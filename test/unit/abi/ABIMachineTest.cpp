@@ -343,6 +343,32 @@ TEST_P(ABIMachine, storageEncoders)
     EXPECT_EQ(result.output, words({0x40, 0x80, 0, 0, 33, leftAligned(long33), leftAligned("q")}));
 }
 
+TEST_P(ABIMachine, storageElementsOfWholeSlots)
+{
+    Shapes shapes;
+    // Slot 0: one external function, right-aligned in its 24 bytes; slot 16: two two-slot structs; slot 32: a
+    // static bool[5], packed in its own slot.
+    storage = {{0, 1},
+               {dataSlot(0), (u256(0xaa) << 32) + 0xbbccddee},
+               {16, 2},
+               {dataSlot(16), (u256(2) << 128) + 1},
+               {dataSlot(16) + 1, 3},
+               {dataSlot(16) + 2, (u256(5) << 128) + 4},
+               {dataSlot(16) + 3, 6},
+               {32, 0x01010001}};
+    TypePointers const given{arrayOf(DataLocation::Storage, externalFunction()),
+                             arrayOf(DataLocation::Storage, structType(*shapes.packed)),
+                             arrayOf(DataLocation::Storage, TypeProvider::boolType(), 5)};
+    TypePointers const targets{arrayOf(DataLocation::Memory, externalFunction()),
+                               arrayOf(DataLocation::Memory, structType(*shapes.packed, DataLocation::Memory)),
+                               arrayOf(DataLocation::Memory, TypeProvider::boolType(), 5)};
+    std::string const program = storageEncoding(given, targets, GetParam());
+    auto result = run(program, {});
+    ASSERT_EQ(result.outcome, Outcome::Returned) << program;
+    EXPECT_EQ(result.output,
+              words({0xe0, 0x120, 1, 0, 1, 1, 0, 1, (u256(0xaa) << 96) + (u256(0xbbccddee) << 64), 2, 1, 2, 3, 4, 5, 6}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Revisions, ABIMachine, ::testing::Values(OrvixVersion::quevarium(), OrvixVersion::draventhal()),
                          [](auto const& _info) { return _info.param.hasBitwiseShifting() ? "shifts" : "noShifts"; });
 

@@ -234,6 +234,52 @@ TEST(ABIRoutines, cleanupAndConversionBodies)
     EXPECT_NE(text.find("cleaned := cleanup_assert_t_identity(value)"), std::string::npos) << text;
 }
 
+TEST(ABIRoutines, storageStructLoadsEachSlotOnce)
+{
+    Shapes shapes;
+    ABIFunctions abi;
+    abi.tupleEncoder(
+        {structType(*shapes.packed), uint(256), memoryBytes(), arrayOf(DataLocation::Memory, uint(8), 3)},
+        {structType(*shapes.packed, DataLocation::Memory), uint(256), memoryBytes(), arrayOf(DataLocation::Memory, uint(8), 3)});
+    std::string const text = abi.requestedFunctions();
+    // Heads: the static struct (three words), a word, an offset and three words: 0x60 + 32 + 32 + 96.
+    EXPECT_NE(text.find("tail := add(headStart, 256)"), std::string::npos) << text;
+    // The two uint128 members share slot 0, the uint256 has slot 1 to itself.
+    size_t const first = text.find("slotValue := sload(add(value, 0x0))");
+    size_t const second = text.find("slotValue := sload(add(value, 0x1))");
+    ASSERT_NE(first, std::string::npos) << text;
+    ASSERT_NE(second, std::string::npos) << text;
+    EXPECT_EQ(text.find("sload(", first + 14), second + 13) << text;
+    EXPECT_EQ(text.find("sload(", second + 14), std::string::npos) << text;
+    EXPECT_NE(text.find("let memberValue := and(shift_right_128_unsigned(slotValue), 0xffffffffffffffffffffffffffffffff)"),
+              std::string::npos)
+        << text;
+}
+
+TEST(ABIRoutines, librariesTakeStorageReferencesAsSlots)
+{
+    Shapes shapes;
+    TypePointers const types{structType(*shapes.packed), arrayOf(DataLocation::Storage, uint(8))};
+    ABIFunctions abi;
+    abi.tupleEncoder(types, types, true);
+    abi.tupleDecoder(types, true);
+    std::string const text = abi.requestedFunctions();
+    std::string const encoder = "function abi_encode_" + types[0]->identifier() + "_to_t_uint256_library(value, pos) {";
+    size_t const at = text.find(encoder);
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_EQ(text.find("mstore(pos, value)", at), text.find("mstore", at)) << text;
+    EXPECT_NE(text.find("function abi_decode_" + types[1]->identifier() + "_fromMemory(offset, end) -> value"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("function cleanup_revert_" + types[1]->identifier() + "(value) -> cleaned {\n        cleaned := value"),
+              std::string::npos)
+        << text;
+    // Without the library flag the same storage values are encoded by value.
+    ABIFunctions byValue;
+    EXPECT_EQ(commentOf<InternalCompilerError>([&] { byValue.tupleEncoder(types, {uint(256), uint(256)}); }), "");
+    byValue.tupleEncoder(types, types);
+    EXPECT_NE(byValue.requestedFunctions().find("_to_t_struct$_P_"), std::string::npos);
+}
+
 TEST(ABIRoutines, shiftsFollowTheRevision)
 {
     TypePointers const types{TypeProvider::fixedBytes(4)};

@@ -1,0 +1,227 @@
+#include <libcorvel/interface/CompilerStack.h>
+
+#include <libcorvel/ast/AST.h>
+#include <libcorvel/ast/Types.h>
+#include <libcorvel/codegen/Compiler.h>
+#include <libcorvel/outputs/ABI.h>
+#include <libcorvel/outputs/Lumadoc.h>
+
+#include <libsource/Scanner.h>
+
+#include <libcore/Assertions.h>
+
+#include <json/json.h>
+
+#include <algorithm>
+
+using namespace std;
+using namespace dev;
+using namespace dev::corvel;
+
+namespace
+{
+
+zol::LinkerObject const c_emptyObject;
+
+/// The text between the first and the second ":" of a record key, or up to its end.
+string secondPiece(string const& _key)
+{
+    size_t const first = _key.find(':');
+    if (first == string::npos)
+        return {};
+    size_t const second = _key.find(':', first + 1);
+    return _key.substr(first + 1, second == string::npos ? string::npos : second - first - 1);
+}
+
+/// A cached document of a record, computed on first request.
+Json::Value const& cached(unique_ptr<Json::Value const>& _cache, ContractDefinition const* _contract,
+                          Json::Value (*_generate)(ContractDefinition const&))
+{
+    internalAssert(_contract, "");
+    if (!_cache)
+        _cache = make_unique<Json::Value const>(_generate(*_contract));
+    return *_cache;
+}
+
+} // namespace
+
+tuple<int, int, int, int> CompilerStack::positionFromSourceLocation(SourceLocation const& _location) const
+{
+    internalAssert(_location.sourceName, "Source location without a source.");
+    Scanner const& sourceScanner = scanner(*_location.sourceName);
+    auto const [startLine, startColumn] = sourceScanner.translatePositionToLineColumn(_location.start);
+    auto const [endLine, endColumn] = sourceScanner.translatePositionToLineColumn(_location.end);
+    return {startLine + 1, startColumn + 1, endLine + 1, endColumn + 1};
+}
+
+vector<string> CompilerStack::contractNames() const
+{
+    if (m_stackState < AnalysisSuccessful)
+        CORVEL_THROW(CompilerError() << errinfo_comment("Parsing was not successful."));
+    vector<string> names;
+    for (auto const& entry : m_contracts)
+        names.push_back(entry.first);
+    return names;
+}
+
+string CompilerStack::lastContractName() const
+{
+    if (m_contracts.empty())
+        CORVEL_THROW(CompilerError() << errinfo_comment("No compiled contracts found."));
+    string name;
+    for (auto const& [sourceName, source] : m_sources)
+        if (source.ast)
+            for (ASTPointer<ASTNode> const& node : source.ast->nodes())
+                if (auto const* contract = dynamic_cast<ContractDefinition const*>(node.get()))
+                    name = contract->fullyQualifiedName();
+    return name;
+}
+
+string CompilerStack::filesystemFriendlyName(string const& _contractName) const
+{
+    Contract const& record = contract(_contractName);
+    internalAssert(record.contract, "");
+    bool const shared = any_of(m_contracts.begin(), m_contracts.end(),
+                               [&](auto const& _entry)
+                               {
+                                   return _entry.second.contract && _entry.second.contract != record.contract &&
+                                          _entry.second.contract->name() == record.contract->name();
+                               });
+    if (!shared)
+        return record.contract->name();
+    string friendly = _contractName;
+    replace_if(
+        friendly.begin(), friendly.end(), [](char _c) { return _c == '/' || _c == ':' || _c == '.'; }, '_');
+    return friendly;
+}
+
+ContractDefinition const& CompilerStack::contractDefinition(string const& _contractName) const
+{
+    if (m_stackState != CompilationSuccessful)
+        CORVEL_THROW(CompilerError() << errinfo_comment("Compilation was not successful."));
+    Contract const& record = contract(_contractName);
+    internalAssert(record.contract, "");
+    return *record.contract;
+}
+
+zol::LinkerObject const& CompilerStack::object(string const& _contractName) const
+{
+    Contract const& record = contract(_contractName);
+    return record.compiler ? record.object : c_emptyObject;
+}
+
+zol::LinkerObject const& CompilerStack::runtimeObject(string const& _contractName) const
+{
+    Contract const& record = contract(_contractName);
+    return record.compiler ? record.runtimeObject : c_emptyObject;
+}
+
+zol::LinkerObject const& CompilerStack::cloneObject(string const& _contractName) const
+{
+    Contract const& record = contract(_contractName);
+    return record.compiler ? record.cloneObject : c_emptyObject;
+}
+
+zol::AssemblyItems const* CompilerStack::assemblyItems(string const& _contractName) const
+{
+    Contract const& record = contract(_contractName);
+    return record.compiler ? &record.compiler->assemblyItems() : nullptr;
+}
+
+zol::AssemblyItems const* CompilerStack::runtimeAssemblyItems(string const& _contractName) const
+{
+    Contract const& record = contract(_contractName);
+    return record.compiler ? &record.compiler->runtimeAssemblyItems() : nullptr;
+}
+
+string CompilerStack::assemblyString(string const& _contractName, zol::StringMap const& _sourceCodes) const
+{
+    Contract const& record = contract(_contractName);
+    return record.compiler ? record.compiler->assemblyString(_sourceCodes) : string();
+}
+
+Json::Value CompilerStack::assemblyJSON(string const& _contractName, zol::StringMap const& _sourceCodes) const
+{
+    Contract const& record = contract(_contractName);
+    return record.compiler ? record.compiler->assemblyJSON(_sourceCodes) : Json::Value();
+}
+
+size_t CompilerStack::functionEntryPoint(string const& _contractName, FunctionDefinition const& _function) const
+{
+    Contract const& record = contract(_contractName);
+    if (!record.compiler)
+        return 0;
+    zol::AssemblyItem const tag = record.compiler->functionEntryLabel(_function);
+    if (tag.type() == zol::UndefinedItem)
+        return 0;
+    zol::AssemblyItems const& items = record.compiler->runtimeAssemblyItems();
+    for (size_t i = 0; i < items.size(); ++i)
+        if (items[i].type() == zol::Tag && items[i].data() == tag.data())
+            return i;
+    return 0;
+}
+
+Json::Value const& CompilerStack::contractABI(string const& _contractName) const
+{
+    return contractABI(contract(_contractName));
+}
+
+Json::Value const& CompilerStack::lumadocUser(string const& _contractName) const
+{
+    return lumadocUser(contract(_contractName));
+}
+
+Json::Value const& CompilerStack::lumadocDev(string const& _contractName) const
+{
+    return lumadocDev(contract(_contractName));
+}
+
+Json::Value const& CompilerStack::contractABI(Contract const& _contract) const
+{
+    if (m_stackState < AnalysisSuccessful)
+        CORVEL_THROW(CompilerError() << errinfo_comment("Parsing was not successful."));
+    return cached(_contract.abi, _contract.contract, &ABI::generate);
+}
+
+Json::Value const& CompilerStack::lumadocUser(Contract const& _contract) const
+{
+    if (m_stackState < AnalysisSuccessful)
+        CORVEL_THROW(CompilerError() << errinfo_comment("Parsing was not successful."));
+    return cached(_contract.userDocumentation, _contract.contract, &Lumadoc::userDocumentation);
+}
+
+Json::Value const& CompilerStack::lumadocDev(Contract const& _contract) const
+{
+    if (m_stackState < AnalysisSuccessful)
+        CORVEL_THROW(CompilerError() << errinfo_comment("Parsing was not successful."));
+    return cached(_contract.devDocumentation, _contract.contract, &Lumadoc::devDocumentation);
+}
+
+Json::Value CompilerStack::methodIdentifiers(string const& _contractName) const
+{
+    Json::Value identifiers(Json::objectValue);
+    for (auto const& [selector, function] : contractDefinition(_contractName).interfaceFunctions())
+        identifiers[function->externalSignature()] = selector.hex();
+    return identifiers;
+}
+
+string const& CompilerStack::metadata(string const& _contractName) const
+{
+    if (m_stackState != CompilationSuccessful)
+        CORVEL_THROW(CompilerError() << errinfo_comment("Compilation was not successful."));
+    return contract(_contractName).metadata;
+}
+
+CompilerStack::Contract const& CompilerStack::contract(string const& _contractName) const
+{
+    if (m_contracts.empty())
+        CORVEL_THROW(CompilerError() << errinfo_comment("No compiled contracts found."));
+    auto const exact = m_contracts.find(_contractName);
+    if (exact != m_contracts.end())
+        return exact->second;
+    if (_contractName.find(':') == string::npos)
+        for (auto const& [key, record] : m_contracts)
+            if (secondPiece(key) == _contractName)
+                return record;
+    CORVEL_THROW(CompilerError() << errinfo_comment("Contract \"" + _contractName + "\" not found."));
+}
