@@ -15,7 +15,17 @@
 #include <boost/exception/diagnostic_information.hpp>
 #include <boost/filesystem/operations.hpp>
 
+#include <libcore/JSON.h>
+
+#include <liborvixasm/Instruction.h>
+
+#include <json/json.h>
+
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 
 #include <array>
 #include <cstdio>
@@ -158,10 +168,16 @@ array const c_outputComponents{
     Component{g_argFormal, "Translated source suitable for formal analysis. (Deprecated)"},
 };
 
-/// Modes and outputs whose machinery (standard JSON, assembler, linker, libraries, the per-contract and per-source
-/// outputs) is not part of this program yet: naming one is refused, never silently ignored.
-array const c_unavailableOptions{&g_argStandardJSON, &g_argLibraries, &g_argAssemble,     &g_argStrictAssembly,
-                                 &g_argPlix,         &g_argLink,      &g_argCombinedJson, &g_argGas};
+/// Modes and outputs whose machinery (standard JSON, assembler, linker, libraries, gas estimates, the syntax trees)
+/// is not part of this program yet: naming one is refused, never silently ignored.
+array const c_unavailableOptions{&g_argStandardJSON, &g_argLibraries, &g_argAssemble,      &g_argStrictAssembly,
+                                 &g_argPlix,         &g_argLink,      &g_argCombinedJson,  &g_argGas,
+                                 &g_argAst,          &g_argAstJson,   &g_argAstCompactJson};
+
+/// The options that give each contract a header line on standard output when no output directory is given.
+array const c_humanTargetedOutputs{
+    &g_argAbi,    &g_argAsm,      &g_argAsmJson,     &g_argAstJson,    &g_argBinary,  &g_argBinaryRuntime,  &g_argCloneBinary,
+    &g_argFormal, &g_argMetadata, &g_argLumadocUser, &g_argLumadocDev, &g_argOpcodes, &g_argSignatureHashes};
 
 string const c_caption = "corvelc, the Corvel commandline compiler.\n"
                          "\n"
@@ -236,6 +252,71 @@ bool isWithin(boost::filesystem::path const& _directory, boost::filesystem::path
         ++element;
     }
     return true;
+}
+
+/// The per-contract outputs after the assembly, in the order they are written, with their caption on standard
+/// output and their file suffix in the output directory.
+struct ContractOutput
+{
+    string const& option;
+    char const* caption;
+    char const* suffix;
+    string (*value)(CompilerStack const&, string const& _contract);
+    /// The signature lines end in a newline of their own.
+    bool newlineAfter = true;
+};
+
+string signatureLines(CompilerStack const& _compiler, string const& _contract)
+{
+    string lines;
+    Json::Value const identifiers = _compiler.methodIdentifiers(_contract);
+    for (string const& signature : identifiers.getMemberNames())
+        lines += identifiers[signature].asString() + ": " + signature + "\n";
+    return lines;
+}
+
+array const c_contractOutputs{
+    ContractOutput{g_argOpcodes, "Opcodes: ", ".opcode",
+                   [](CompilerStack const& _c, string const& _n) { return disassemble(_c.object(_n).bytecode); }},
+    ContractOutput{g_argBinary, "Binary: ", ".bin",
+                   [](CompilerStack const& _c, string const& _n) { return _c.object(_n).toHex(); }},
+    ContractOutput{g_argCloneBinary, "Clone Binary: ", ".clone_bin",
+                   [](CompilerStack const& _c, string const& _n) { return _c.cloneObject(_n).toHex(); }},
+    ContractOutput{g_argBinaryRuntime, "Binary of the runtime part: ", ".bin-runtime",
+                   [](CompilerStack const& _c, string const& _n) { return _c.runtimeObject(_n).toHex(); }},
+    ContractOutput{g_argSignatureHashes, "Function signatures: ", ".signatures", &signatureLines, false},
+    ContractOutput{g_argMetadata, "Metadata: ", "_meta.json",
+                   [](CompilerStack const& _c, string const& _n) { return _c.metadata(_n); }},
+    ContractOutput{g_argAbi, "Contract JSON ABI ", ".abi",
+                   [](CompilerStack const& _c, string const& _n) { return jsonCompactPrint(_c.contractABI(_n)); }},
+    ContractOutput{g_argLumadocDev, "Developer Documentation", ".docdev",
+                   [](CompilerStack const& _c, string const& _n) { return jsonPrettyPrint(_c.lumadocDev(_n)); }},
+    ContractOutput{g_argLumadocUser, "User Documentation", ".docuser",
+                   [](CompilerStack const& _c, string const& _n) { return jsonPrettyPrint(_c.lumadocUser(_n)); }},
+};
+
+/// The output directory's text without trailing separators, so that "out/" names the directory "out".
+string outputDirectory(string _path)
+{
+    while (_path.size() > 1 && _path.back() == '/')
+        _path.pop_back();
+    return _path;
+}
+
+/// Writes all of `_data` to the descriptor and closes it; false when a write or the close failed.
+bool writeAndClose(int _descriptor, string const& _data)
+{
+    bool written = true;
+    for (size_t offset = 0; written && offset < _data.size();)
+    {
+        ssize_t const count = ::write(_descriptor, _data.data() + offset, _data.size() - offset);
+        if (count < 0 && errno == EINTR)
+            continue;
+        written = count > 0;
+        if (written)
+            offset += size_t(count);
+    }
+    return ::close(_descriptor) == 0 && written;
 }
 
 } // namespace
@@ -411,12 +492,6 @@ bool CommandLineInterface::processInput()
         if (m_options.count(*option))
         {
             cerr << "Option --" << *option << " is not available in this build." << endl;
-            return false;
-        }
-    for (Component const& component : c_outputComponents)
-        if (m_options.count(component.name))
-        {
-            cerr << "Option --" << component.name << " is not available in this build." << endl;
             return false;
         }
 
@@ -597,9 +672,8 @@ ReadCallback::Result CommandLineInterface::readFile(string const& _path)
 
 bool CommandLineInterface::actOnInput()
 {
-    // Every output of a compilation is selected by an option that processInput refuses in this build, so a
-    // compilation that got here has nothing more to write.
-    return true;
+    outputCompilationResults();
+    return !m_outputError;
 }
 
 void CommandLineInterface::printDiagnostic(Exception const& _exception, string const& _kind) const
@@ -617,6 +691,87 @@ void CommandLineInterface::printDiagnostic(Exception const& _exception, string c
         text = _kind + (comment ? ": " + *comment : string()) + "\n";
     }
     cerr << text;
+}
+
+} // namespace dev::corvel
+
+namespace dev::corvel
+{
+
+bool CommandLineInterface::needsHumanTargetedStdout() const
+{
+    if (m_options.count(g_argGas))
+        return true;
+    if (m_options.count(g_argOutputDir))
+        return false;
+    return any_of(c_humanTargetedOutputs.begin(), c_humanTargetedOutputs.end(),
+                  [&](string const* _option) { return m_options.count(*_option) > 0; });
+}
+
+void CommandLineInterface::outputCompilationResults()
+{
+    zol::StringMap const& sources = m_sources;
+    bool const headers = needsHumanTargetedStdout();
+    for (string const& contract : m_compiler->contractNames())
+    {
+        if (headers)
+            cout << endl << "======= " << contract << " =======" << endl;
+        string const friendlyName = m_compiler->filesystemFriendlyName(contract);
+
+        if (m_options.count(g_argAsmJson))
+            writeOutput("Orvix assembly:", friendlyName + "_orvix.json",
+                        jsonPrettyPrint(m_compiler->assemblyJSON(contract, sources)));
+        else if (m_options.count(g_argAsm))
+            writeOutput("Orvix assembly:", friendlyName + ".orvix", m_compiler->assemblyString(contract, sources));
+
+        for (ContractOutput const& output : c_contractOutputs)
+            if (m_options.count(output.option))
+                writeOutput(output.caption, friendlyName + output.suffix, output.value(*m_compiler, contract),
+                            output.newlineAfter);
+    }
+    if (m_options.count(g_argFormal))
+        cerr << "Support for the Why3 output was removed." << endl;
+}
+
+void CommandLineInterface::writeOutput(string const& _caption, string const& _fileName, string const& _data, bool _newlineAfter)
+{
+    if (m_options.count(g_argOutputDir))
+        createFile(_fileName, _data);
+    else
+    {
+        cout << _caption << endl << _data;
+        if (_newlineAfter)
+            cout << endl;
+    }
+}
+
+void CommandLineInterface::createFile(string const& _fileName, string const& _data)
+{
+    namespace fs = boost::filesystem;
+    string const directory = outputDirectory(m_options[g_argOutputDir].as<string>());
+    fs::path const outputPath(directory);
+    string const last = outputPath.filename().string();
+    if (last != "." && last != "..")
+    {
+        boost::system::error_code error;
+        fs::create_directories(outputPath, error);
+        if (error || !fs::is_directory(outputPath))
+            CORVEL_THROW(FileError() << errinfo_comment("Could not create output directory: " + directory));
+    }
+
+    string const target = (outputPath / _fileName).string();
+    bool const overwrite = m_options.count(g_strOverwrite) > 0;
+    // Without --overwrite the file is created exclusively: an existing entry, even a dangling link, is never
+    // written through.
+    int const descriptor = ::open(target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (overwrite ? O_TRUNC : O_EXCL), 0666);
+    if (descriptor < 0 && errno == EEXIST && !overwrite)
+    {
+        cerr << "Refusing to overwrite existing file \"" << target << "\" (use --overwrite to force)." << endl;
+        m_outputError = true;
+        return;
+    }
+    if (descriptor < 0 || !writeAndClose(descriptor, _data))
+        CORVEL_THROW(FileError() << errinfo_comment("Could not write to file: " + target));
 }
 
 } // namespace dev::corvel

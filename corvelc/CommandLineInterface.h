@@ -35,6 +35,17 @@ private:
     ReadCallback::Result readFile(std::string const& _path);
     /// Adds the canonical form of `_path` to the allowed directories.
     void allowCanonical(boost::filesystem::path const& _path);
+    /// Writes the requested outputs of every contract, in name order, to standard output or into the output
+    /// directory. A refused file sets `m_outputError`; a failed write raises `FileError`.
+    void outputCompilationResults();
+    /// Whether each contract gets a header line on standard output.
+    bool needsHumanTargetedStdout() const;
+    /// Writes one output of one contract under its caption, or into the file of that name in the output directory.
+    void writeOutput(std::string const& _caption, std::string const& _fileName, std::string const& _data,
+                     bool _newlineAfter = true);
+    /// Writes `_data` as the file `_fileName` of the output directory. Without --overwrite an existing entry of
+    /// that name (a link included) is left alone and reported.
+    void createFile(std::string const& _fileName, std::string const& _data);
     /// Writes one diagnostic through the formatter; a place in a source the compiler does not hold is left out.
     void printDiagnostic(Exception const& _exception, std::string const& _kind) const;
 
@@ -45,6 +56,7 @@ private:
     std::vector<boost::filesystem::path> m_allowedPaths;
     std::unique_ptr<CompilerStack> m_compiler;
     OrvixVersion m_orvixVersion;
+    bool m_outputError = false;
 };
 
 /// Prints the program's name and `VersionString`, then ends the process.

@@ -30,8 +30,8 @@ constexpr char const* c_onlyInV2 = "This type is only supported in the new exper
 TypePointer encodingTypeOf(TypePointer const& _type, bool _encodeAsLibraryTypes)
 {
     TypePointer type = _type->mobileType();
-    if (type && _encodeAsLibraryTypes)
-        type = type->interfaceType(true);
+    if (type)
+        type = type->interfaceType(_encodeAsLibraryTypes);
     if (type)
         type = type->encodingType();
     unimplementedAssert(type, "Encoding type \"" + _type->toString() + "\" not yet implemented.");

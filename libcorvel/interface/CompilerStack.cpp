@@ -91,6 +91,7 @@ void CompilerStack::reset(bool _keepSources)
     m_scopes.clear();
     m_sourceOrder.clear();
     m_contracts.clear();
+    m_sourceHashes.clear();
     m_errorReporter.clear();
 }
 

@@ -170,7 +170,8 @@ private:
         std::shared_ptr<Compiler> compiler;
         zol::LinkerObject object;
         zol::LinkerObject runtimeObject;
-        zol::LinkerObject cloneObject;
+        /// Built and linked on first request.
+        mutable std::optional<zol::LinkerObject> cloneObject;
         std::string metadata;
         mutable std::unique_ptr<Json::Value const> abi;
         mutable std::unique_ptr<Json::Value const> userDocumentation;
@@ -207,6 +208,8 @@ private:
     /// Writes every known library identity into every object.
     void link();
     std::string createMetadata(Contract const& _contract) const;
+    /// The linked clone of a compiled contract; empty for a library and when the assembler fails.
+    zol::LinkerObject compileClone(Contract const& _contract) const;
 
     Contract const& contract(std::string const& _contractName) const;
     Json::Value const& contractABI(Contract const& _contract) const;
@@ -228,6 +231,8 @@ private:
     std::map<ASTNode const*, std::shared_ptr<DeclarationContainer>> m_scopes;
     std::vector<Source const*> m_sourceOrder;
     std::map<std::string, Contract> m_contracts;
+    /// The Keccak-256 and Hivel hashes of each source text, computed once for the metadata of all contracts.
+    mutable std::map<std::string, std::pair<h256, h256>> m_sourceHashes;
     ErrorList m_errorList;
     ErrorReporter m_errorReporter;
     bool m_metadataLiteralSources = false;

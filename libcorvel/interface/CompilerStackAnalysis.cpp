@@ -13,6 +13,7 @@
 #include <libcorvel/analysis/TypeChecker.h>
 #include <libcorvel/analysis/ViewPureChecker.h>
 #include <libcorvel/ast/AST.h>
+#include <libcorvel/formal/SMTChecker.h>
 
 #include <libcore/Assertions.h>
 
@@ -160,6 +161,14 @@ bool CompilerStack::runAnalysisPasses()
             trees.push_back(source->ast);
         if (!ViewPureChecker(trees, m_errorReporter).check())
             noErrors = false;
+    }
+
+    // The formal checker only adds warnings; without a solver every query ends in one.
+    if (noErrors)
+    {
+        SMTChecker smtChecker(m_errorReporter, m_smtQuery);
+        for (Source const* source : m_sourceOrder)
+            smtChecker.analyze(*source->ast);
     }
 
     return noErrors;

@@ -93,7 +93,10 @@ bool CompilerStack::isRequestedContract(ContractDefinition const& _contract) con
 void CompilerStack::compileContract(ContractDefinition const& _contract, CompiledContracts& _compiled,
                                     set<ContractDefinition const*>& _inProgress)
 {
-    if (_compiled.count(&_contract) || !_contract.annotation().abstractFunctions.empty() || !_contract.constructorIsPublic())
+    // A contract met again while it is being compiled is left to the creation that needs it, which reports the
+    // cycle.
+    if (_compiled.count(&_contract) || _inProgress.count(&_contract) || !_contract.annotation().abstractFunctions.empty() ||
+        !_contract.constructorIsPublic())
         return;
     _inProgress.insert(&_contract);
 
@@ -127,21 +130,7 @@ void CompilerStack::compileContract(ContractDefinition const& _contract, Compile
     _compiled[&_contract] = &compiler->assembly();
     _inProgress.erase(&_contract);
 
-    record.cloneObject = {};
-    if (!_contract.isLibrary())
-    {
-        // A clone the assembler cannot build is left empty: nothing else depends on it.
-        try
-        {
-            Compiler cloneCompiler(m_orvixVersion, m_optimize, m_optimizeRuns);
-            cloneCompiler.setContractCompilationCallback(compileOnDemand);
-            cloneCompiler.compileClone(_contract, _compiled);
-            record.cloneObject = cloneCompiler.assembledObject();
-        }
-        catch (zol::AssemblyException const&)
-        {
-        }
-    }
+    record.cloneObject.reset();
 }
 
 void CompilerStack::link()
@@ -150,7 +139,30 @@ void CompilerStack::link()
     {
         contract.object.link(m_libraries);
         contract.runtimeObject.link(m_libraries);
-        contract.cloneObject.link(m_libraries);
+    }
+}
+
+zol::LinkerObject CompilerStack::compileClone(Contract const& _contract) const
+{
+    if (_contract.contract->isLibrary())
+        return {};
+    // The contracts the clone's constructor may create were all compiled with the contract itself.
+    CompiledContracts compiled;
+    for (auto const& [name, record] : m_contracts)
+        if (record.compiler)
+            compiled[record.contract] = &record.compiler->assembly();
+    // A clone the assembler cannot build is left empty: nothing else depends on it.
+    try
+    {
+        Compiler cloneCompiler(m_orvixVersion, m_optimize, m_optimizeRuns);
+        cloneCompiler.compileClone(*_contract.contract, compiled);
+        zol::LinkerObject object = cloneCompiler.assembledObject();
+        object.link(m_libraries);
+        return object;
+    }
+    catch (zol::AssemblyException const&)
+    {
+        return {};
     }
 }
 
@@ -173,14 +185,17 @@ string CompilerStack::createMetadata(Contract const& _contract) const
             continue;
         internalAssert(source.scanner, "Scanner not available");
         string const& text = source.scanner->source();
+        auto hashes = m_sourceHashes.find(name);
+        if (hashes == m_sourceHashes.end())
+            hashes = m_sourceHashes.emplace(name, pair{keccak256(text), hivelHash(text)}).first;
         Json::Value& entry = meta["sources"][name];
-        entry["keccak256"] = "0x" + toHex(keccak256(text).asBytes());
+        entry["keccak256"] = "0x" + toHex(hashes->second.first.asBytes());
         if (m_metadataLiteralSources)
             entry["content"] = text;
         else
         {
             entry["urls"] = Json::arrayValue;
-            entry["urls"].append("hvlr://" + toHex(hivelHash(text).asBytes()));
+            entry["urls"].append("hvlr://" + toHex(hashes->second.second.asBytes()));
         }
     }
 

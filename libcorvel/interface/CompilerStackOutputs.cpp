@@ -119,7 +119,13 @@ zol::LinkerObject const& CompilerStack::runtimeObject(string const& _contractNam
 zol::LinkerObject const& CompilerStack::cloneObject(string const& _contractName) const
 {
     Contract const& record = contract(_contractName);
-    return record.compiler ? record.cloneObject : c_emptyObject;
+    if (!record.compiler)
+        return c_emptyObject;
+    // Only few callers want the clone, and building it costs about as much as the contract: it is built on the
+    // first request.
+    if (!record.cloneObject)
+        record.cloneObject = compileClone(record);
+    return *record.cloneObject;
 }
 
 zol::AssemblyItems const* CompilerStack::assemblyItems(string const& _contractName) const

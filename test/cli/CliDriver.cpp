@@ -12,6 +12,10 @@
 //     ==== stdout lacks ====         a text that must not appear in standard output (the section may repeat)
 //     ==== stderr ====               the exact standard error (empty when left out)
 //     ==== exit: 1 ====              the exit status (0 when left out)
+//     ==== written: out/C.abi ====   the exact text of a file after the run, followed by one line feed (the
+//                                    section's own); the file must exist
+//     ==== link: out/C.bin ====      (before the runs) a symbolic link created for every run; its one line is
+//                                    the link's target
 //
 // The sections after a run header belong to that run. Each run starts in a fresh, empty working directory with
 // only the case's files. "{version}" in an expected text stands for the compiler's version string, "{dir}" in an
@@ -52,11 +56,13 @@ struct Run
     std::vector<std::string> stdoutLacks;
     std::string expectedStderr;
     int expectedExit = 0;
+    std::map<std::string, std::string> writtenFiles;
 };
 
 struct Case
 {
     std::map<std::string, std::string> files;
+    std::map<std::string, std::string> links;
     std::vector<Run> runs;
 };
 
@@ -108,6 +114,8 @@ bool parseCase(std::string const& _text, Case& _case)
         Run* run = _case.runs.empty() ? nullptr : &_case.runs.back();
         if (kind == "file")
             body = &_case.files[argument];
+        else if (kind == "link")
+            body = &_case.links[argument];
         else if (kind == "run")
         {
             _case.runs.emplace_back();
@@ -139,6 +147,8 @@ bool parseCase(std::string const& _text, Case& _case)
         }
         else if (kind == "stderr")
             body = &run->expectedStderr;
+        else if (kind == "written")
+            body = &run->writtenFiles[argument];
         else if (kind == "exit")
             run->expectedExit = std::stoi(argument), body = nullptr;
         else
@@ -214,6 +224,11 @@ int main(int _argc, char** _argv)
             std::ofstream(directory / name, std::ios::binary) << contents;
         }
         fs::create_directories(directory);
+        for (auto const& [name, target] : testCase.links)
+        {
+            fs::create_directories((directory / name).parent_path());
+            fs::create_symlink(target.substr(0, target.find('\n')), directory / name);
+        }
         Run run = testCase.runs[i];
         for (std::string& argument : run.arguments)
             argument = replaceAll(argument, "{dir}", fs::canonical(directory).string());
@@ -240,6 +255,17 @@ int main(int _argc, char** _argv)
                 runSuccess = false;
             }
         runSuccess = check(label + ": standard error", expected(run.expectedStderr), err) && runSuccess;
+        for (auto const& [name, text] : run.writtenFiles)
+        {
+            fs::path const path = directory / name;
+            if (!fs::is_regular_file(path))
+            {
+                std::cerr << label << ": no file " << name << " was written." << std::endl;
+                runSuccess = false;
+            }
+            else
+                runSuccess = check(label + ": file " + name, text, readAll(path.string()) + "\n") && runSuccess;
+        }
         success = success && runSuccess;
     }
     return success ? 0 : 1;

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <liborvixasm/gas/GasMeter.h>
+
+#include <liborvixasm/AssemblyItem.h>
+#include <liborvixasm/OrvixVersion.h>
+
+#include <array>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace dev::corvel
+{
+
+class ASTNode;
+class FunctionDefinition;
+
+/// Gas bounds of Orvix code: per syntax-tree node from metering every block once, or for one run of a function
+/// along all of its paths.
+class GasEstimator
+{
+public:
+    using GasConsumption = zol::GasMeter::GasConsumption;
+    /// Index 0: the gas of the items located exactly at the node when it is the finest node there; index 1: that
+    /// plus the totals of its children.
+    using ASTGasConsumptionSelfAccumulated = std::map<ASTNode const*, std::array<GasConsumption, 2>>;
+    using ASTGasConsumption = std::map<ASTNode const*, GasConsumption>;
+
+    explicit GasEstimator(OrvixVersion _orvixVersion)
+        : m_orvixVersion(_orvixVersion)
+    {
+    }
+
+    /// Meters every block of the control-flow graph once and credits each item's gas to the finest node at its
+    /// location; gas at locations of no node is dropped.
+    ASTGasConsumptionSelfAccumulated structuralEstimation(zol::AssemblyItems const& _items,
+                                                          std::vector<ASTNode const*> const& _ast) const;
+    /// The innermost statements and the statement-free children of nodes that contain statements, each with its
+    /// total.
+    static ASTGasConsumption breakToStatementLevel(ASTGasConsumptionSelfAccumulated const& _gasCosts,
+                                                   std::vector<ASTNode const*> const& _roots);
+
+    /// An upper bound for a call of the external function with @a _signature (no facts about the call data when
+    /// empty), from the first item.
+    GasConsumption functionalEstimation(zol::AssemblyItems const& _items, std::string const& _signature = "") const;
+    /// An upper bound for a run of @a _function entered at the item with index @a _offset, with the return address
+    /// below the parameters; infinite for more than 16 parameter slots.
+    GasConsumption functionalEstimation(zol::AssemblyItems const& _items, size_t const& _offset,
+                                        FunctionDefinition const& _function) const;
+
+    /// One node per distinct location: the first whose subtree ends, so of nested nodes the innermost.
+    static std::set<ASTNode const*> finestNodesAtLocation(std::vector<ASTNode const*> const& _roots);
+
+private:
+    OrvixVersion m_orvixVersion;
+};
+
+} // namespace dev::corvel
