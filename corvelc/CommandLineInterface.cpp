@@ -1,4 +1,6 @@
 #include <corvelc/CommandLineInterface.h>
+#include <corvelc/GasOutput.h>
+#include <corvelc/Linking.h>
 
 #include <License.h>
 
@@ -168,11 +170,10 @@ array const c_outputComponents{
     Component{g_argFormal, "Translated source suitable for formal analysis. (Deprecated)"},
 };
 
-/// Modes and outputs whose machinery (standard JSON, assembler, linker, libraries, gas estimates, the syntax trees)
-/// is not part of this program yet: naming one is refused, never silently ignored.
-array const c_unavailableOptions{&g_argStandardJSON, &g_argLibraries, &g_argAssemble,      &g_argStrictAssembly,
-                                 &g_argPlix,         &g_argLink,      &g_argCombinedJson,  &g_argGas,
-                                 &g_argAst,          &g_argAstJson,   &g_argAstCompactJson};
+/// Modes and outputs whose machinery (standard JSON, assembler, combined JSON, the syntax trees) is not part of
+/// this program yet: naming one is refused, never silently ignored.
+array const c_unavailableOptions{&g_argStandardJSON, &g_argAssemble, &g_argStrictAssembly, &g_argPlix,
+                                 &g_argCombinedJson, &g_argAst,      &g_argAstJson,        &g_argAstCompactJson};
 
 /// The options that give each contract a header line on standard output when no output directory is given.
 array const c_humanTargetedOutputs{
@@ -498,6 +499,19 @@ bool CommandLineInterface::processInput()
     if (!readInputFilesAndConfigureRemappings())
         return false;
 
+    if (m_options.count(g_argLibraries))
+        try
+        {
+            for (string const& value : m_options[g_argLibraries].as<vector<string>>())
+                if (!parseLibraryIdentities(value, m_libraries, cerr))
+                    return false;
+        }
+        catch (FileError const& _exception)
+        {
+            cerr << *_exception.comment() << endl;
+            return false;
+        }
+
     if (m_options.count(g_strOrvixVersion))
     {
         string const name = m_options[g_strOrvixVersion].as<string>();
@@ -510,6 +524,12 @@ bool CommandLineInterface::processInput()
         m_orvixVersion = *revision;
     }
 
+    if (m_options.count(g_argLink))
+    {
+        m_linkOnly = true;
+        return linkBinaries(m_sources, m_libraries, cerr);
+    }
+
     m_compiler = make_unique<CompilerStack>([this](string const& _path) { return readFile(_path); });
     try
     {
@@ -519,6 +539,8 @@ bool CommandLineInterface::processInput()
             m_compiler->setRemappings(m_options[g_argInputFile].as<vector<string>>());
         for (auto const& [name, text] : m_sources)
             m_compiler->addSource(name, text);
+        if (m_options.count(g_argLibraries))
+            m_compiler->setLibraries(m_libraries);
         // Adding a source resets these, so they follow the last one.
         m_compiler->setOrvixVersion(m_orvixVersion);
         m_compiler->setOptimiserSettings(m_options.count(g_argOptimize) > 0,
@@ -672,6 +694,11 @@ ReadCallback::Result CommandLineInterface::readFile(string const& _path)
 
 bool CommandLineInterface::actOnInput()
 {
+    if (m_linkOnly)
+    {
+        writeLinkedBinaries(m_sources, g_stdinFileName, cout);
+        return true;
+    }
     outputCompilationResults();
     return !m_outputError;
 }
@@ -723,6 +750,10 @@ void CommandLineInterface::outputCompilationResults()
                         jsonPrettyPrint(m_compiler->assemblyJSON(contract, sources)));
         else if (m_options.count(g_argAsm))
             writeOutput("Orvix assembly:", friendlyName + ".orvix", m_compiler->assemblyString(contract, sources));
+
+        // Gas figures go to standard output even when the other outputs go to files.
+        if (m_options.count(g_argGas))
+            printGasEstimates(contractGasEstimates(*m_compiler, contract, m_orvixVersion), cout);
 
         for (ContractOutput const& output : c_contractOutputs)
             if (m_options.count(output.option))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <corvelc/Linking.h>
+
 #include <libcorvel/interface/CompilerStack.h>
 #include <libcorvel/interface/ReadCallback.h>
 
@@ -56,6 +58,10 @@ private:
     std::vector<boost::filesystem::path> m_allowedPaths;
     std::unique_ptr<CompilerStack> m_compiler;
     OrvixVersion m_orvixVersion;
+    /// The identities given by --libraries.
+    LibraryIdentities m_libraries;
+    /// --link: the inputs are objects to link in place, nothing is compiled.
+    bool m_linkOnly = false;
     bool m_outputError = false;
 };
 

@@ -104,6 +104,8 @@ private:
     SSAVariable& variable(Declaration const& _decl);
 
     static std::string uniqueSymbol(Expression const& _expr);
+    /// A fractional number gets no term, nor does a sign or a pair of parentheses around one.
+    static bool isFraction(Expression const& _e);
     smt::Expression expr(Expression const& _e);
     void createExpr(Expression const& _e);
     void defineExpr(Expression const& _e, smt::Expression _value);

@@ -28,6 +28,12 @@ std::optional<bigint> wholeRational(Type const& _type)
 
 } // namespace
 
+bool SMTChecker::isFraction(Expression const& _e)
+{
+    auto rational = dynamic_cast<RationalNumberType const*>(_e.annotation().type.get());
+    return rational && rational->isFractional();
+}
+
 void SMTChecker::endVisit(UnaryOperation const& _op)
 {
     switch (_op.getOperator())
@@ -37,9 +43,12 @@ void SMTChecker::endVisit(UnaryOperation const& _op)
         defineExpr(_op, !expr(_op.subExpression()));
         break;
     case Token::Add:
-        defineExpr(_op, expr(_op.subExpression()));
+        if (!isFraction(_op.subExpression()))
+            defineExpr(_op, expr(_op.subExpression()));
         break;
     case Token::Sub:
+        if (isFraction(_op.subExpression()))
+            break;
         defineExpr(_op, smt::Expression(size_t(0)) - expr(_op.subExpression()));
         if (auto intType = dynamic_cast<IntegerType const*>(_op.annotation().type.get()))
             checkUnderOverflow(expr(_op), *intType, _op.location());

@@ -191,6 +191,6 @@ void SMTChecker::endVisit(TupleExpression const& _tuple)
 {
     if (_tuple.isInlineArray() || _tuple.components().size() != 1)
         m_errorReporter.warning(_tuple.location(), "Assertion checker does not yet implement tules and inline arrays.");
-    else
+    else if (!isFraction(*_tuple.components().front()))
         defineExpr(_tuple, expr(*_tuple.components().front()));
 }

@@ -2,6 +2,7 @@
 
 #include <libcorvel/ast/AST.h>
 #include <libcorvel/outputs/ASTJsonConverter.h>
+#include <libcorvel/outputs/GasEstimates.h>
 #include <libcorvel/outputs/SourceMaps.h>
 
 #include <libsource/Scanner.h>
@@ -14,6 +15,7 @@
 
 #include <boost/exception/diagnostic_information.hpp>
 
+#include <algorithm>
 #include <optional>
 
 using namespace std;
@@ -282,12 +284,16 @@ Json::Value StandardCompiler::compileInternal(Json::Value const& _input)
 
     Json::Value const& settings = _input.get("settings", Json::Value());
 
+    // The driver's default unless the request names one; the gas figures are priced for it.
+    OrvixVersion revision;
+
     if (settings.isMember("orvixVersion"))
     {
         optional<OrvixVersion> const version = OrvixVersion::fromString(settings["orvixVersion"].asString());
         if (!version || settings["orvixVersion"].isNull())
             return formatFatalError("JSONError", "Invalid Orvix version requested.");
-        m_compilerStack.setOrvixVersion(*version);
+        revision = *version;
+        m_compilerStack.setOrvixVersion(revision);
     }
 
     Json::Value const& jsonRemappings = settings.get("remappings", Json::Value());
@@ -404,6 +410,7 @@ Json::Value StandardCompiler::compileInternal(Json::Value const& _input)
     if (!errors.empty())
         output["errors"] = std::move(errors);
 
+    map<string, unsigned> const sourceIndices = analysisSuccess ? m_compilerStack.sourceIndices() : map<string, unsigned>();
     output["sources"] = Json::Value(Json::objectValue);
     if (analysisSuccess)
     {
@@ -413,16 +420,22 @@ Json::Value StandardCompiler::compileInternal(Json::Value const& _input)
             Json::Value sourceResult(Json::objectValue);
             sourceResult["id"] = sourceIndex++;
             if (isArtifactRequested(outputSelection, sourceName, "", "ast"))
-                sourceResult["ast"] =
-                    ASTJsonConverter(false, m_compilerStack.sourceIndices()).toJson(m_compilerStack.ast(sourceName));
+                sourceResult["ast"] = ASTJsonConverter(false, sourceIndices).toJson(m_compilerStack.ast(sourceName));
             if (isArtifactRequested(outputSelection, sourceName, "", "legacyAST"))
-                sourceResult["legacyAST"] =
-                    ASTJsonConverter(true, m_compilerStack.sourceIndices()).toJson(m_compilerStack.ast(sourceName));
+                sourceResult["legacyAST"] = ASTJsonConverter(true, sourceIndices).toJson(m_compilerStack.ast(sourceName));
             output["sources"][sourceName] = std::move(sourceResult);
         }
     }
 
     Json::Value contracts(Json::objectValue);
+    // Built once, on the first contract whose assembly is selected.
+    optional<zol::StringMap> sourceList;
+    auto const sourceTexts = [&]() -> zol::StringMap const&
+    {
+        if (!sourceList)
+            sourceList = createSourceList(_input);
+        return *sourceList;
+    };
     if (compilationSuccess)
         for (string const& contractName : m_compilerStack.contractNames())
         {
@@ -442,17 +455,31 @@ Json::Value StandardCompiler::compileInternal(Json::Value const& _input)
 
             Json::Value orvixData(Json::objectValue);
             if (requested("orvix.assembly"))
-                orvixData["assembly"] = m_compilerStack.assemblyString(contractName, createSourceList(_input));
+                orvixData["assembly"] = m_compilerStack.assemblyString(contractName, sourceTexts());
             if (requested("orvix.legacyAssembly"))
-                orvixData["legacyAssembly"] = m_compilerStack.assemblyJSON(contractName, createSourceList(_input));
+                orvixData["legacyAssembly"] = m_compilerStack.assemblyJSON(contractName, sourceTexts());
             if (requested("orvix.methodIdentifiers"))
                 orvixData["methodIdentifiers"] = m_compilerStack.methodIdentifiers(contractName);
+            if (requested("orvix.gasEstimates"))
+            {
+                zol::AssemblyItems const* creation = m_compilerStack.assemblyItems(contractName);
+                zol::AssemblyItems const* runtime = m_compilerStack.runtimeAssemblyItems(contractName);
+                if (creation || runtime)
+                    orvixData["gasEstimates"] = GasEstimates::generate(
+                        creation, runtime, m_compilerStack.runtimeObject(contractName).bytecode.size(),
+                        m_compilerStack.contractDefinition(contractName),
+                        [&](FunctionDefinition const& _function)
+                        { return m_compilerStack.functionEntryPoint(contractName, _function); },
+                        revision);
+                else
+                    orvixData["gasEstimates"] = Json::Value();
+            }
 
             auto const sourceMap = [&](zol::AssemblyItems const* _items) -> optional<string>
             {
                 if (!_items)
                     return nullopt;
-                return computeSourceMapping(*_items, m_compilerStack.sourceIndices());
+                return computeSourceMapping(*_items, sourceIndices);
             };
             if (isArtifactRequested(outputSelection, file, name, bytecodeOutputs))
             {

@@ -10,6 +10,9 @@
 //     ==== stdout contains ====      a text that must appear in standard output (the section may repeat), in
 //                                    place of the exact text
 //     ==== stdout lacks ====         a text that must not appear in standard output (the section may repeat)
+//     ==== stdout matches ====       an ECMAScript regular expression (its final line feed included) that must
+//                                    match somewhere in standard output (the section may repeat), in place of
+//                                    the exact text
 //     ==== stderr ====               the exact standard error (empty when left out)
 //     ==== exit: 1 ====              the exit status (0 when left out)
 //     ==== written: out/C.abi ====   the exact text of a file after the run, followed by one line feed (the
@@ -33,6 +36,7 @@
 #include <iostream>
 #include <map>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -54,6 +58,7 @@ struct Run
     std::string expectedStdout;
     std::vector<std::string> stdoutContains;
     std::vector<std::string> stdoutLacks;
+    std::vector<std::string> stdoutMatches;
     std::string expectedStderr;
     int expectedExit = 0;
     std::map<std::string, std::string> writtenFiles;
@@ -144,6 +149,11 @@ bool parseCase(std::string const& _text, Case& _case)
         {
             run->stdoutLacks.emplace_back();
             body = &run->stdoutLacks.back();
+        }
+        else if (kind == "stdout matches")
+        {
+            run->stdoutMatches.emplace_back();
+            body = &run->stdoutMatches.back();
         }
         else if (kind == "stderr")
             body = &run->expectedStderr;
@@ -246,12 +256,18 @@ int main(int _argc, char** _argv)
                 std::cerr << label << ": standard output holds:\n" << part << std::endl;
                 runSuccess = false;
             }
-        if (run.stdoutContains.empty() && run.stdoutLacks.empty())
+        if (run.stdoutContains.empty() && run.stdoutLacks.empty() && run.stdoutMatches.empty())
             runSuccess = check(label + ": standard output", expected(run.expectedStdout), out) && runSuccess;
         for (std::string const& part : run.stdoutContains)
             if (out.find(expected(part)) == std::string::npos)
             {
                 std::cerr << label << ": standard output lacks:\n" << part << "\nObtained:\n" << out << std::endl;
+                runSuccess = false;
+            }
+        for (std::string const& pattern : run.stdoutMatches)
+            if (!std::regex_search(out, std::regex(pattern)))
+            {
+                std::cerr << label << ": no match in standard output for:\n" << pattern << "\nObtained:\n" << out << std::endl;
                 runSuccess = false;
             }
         runSuccess = check(label + ": standard error", expected(run.expectedStderr), err) && runSuccess;

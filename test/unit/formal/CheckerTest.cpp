@@ -111,6 +111,58 @@ TEST(SMTChecker, DivisionByZeroAndSignedDivision)
                                               "a = 128\n"}}));
 }
 
+TEST(SMTChecker, UnaryAndBooleanOperators)
+{
+    // Each case ends in a query, which carries everything asserted before it.
+    std::string const u8 = "contract C { function f(uint8 x) public pure returns (uint8 r) { ";
+    struct Case
+    {
+        std::string contract;
+        std::deque<std::string> answers;
+        std::vector<std::string> fragments;
+        Warnings warnings;
+    };
+    std::vector<Case> cases{
+        // The increment is checked against the range at the increment itself; x++ has the old value.
+        {u8 + "r = x++; assert(true); } }",
+         {"unsat\n", "sat\n((|EVALEXPR_0| 256)\n (|EVALEXPR_1| 255))\n"},
+         {"(assert (and true (> (+ x_{x}_0 1) 255)))\n", "(assert (= x_{x}_1 (+ x_{x}_0 1)))\n",
+          "(assert (= expr_{#x++} x_{x}_0))\n", "(assert (= r_{r}_1 expr_{#x++}))\n"},
+         {{"x++", "Overflow (resulting value larger than 255) happens here for:\n  value = 256\n  x = 255\n"}}},
+        {u8 + "r = ++x; } }", {}, {"(assert (= expr_{#++x} (+ x_{x}_0 1)))\n"}, {}},
+        {u8 + "x--; assert(true); } }",
+         {"sat\n((|EVALEXPR_0| -1)\n (|EVALEXPR_1| 0))\n"},
+         {"(assert (and true (< (- x_{x}_0 1) 0)))\n", "(assert (= x_{x}_1 (- x_{x}_0 1)))\n"},
+         {{"x--", "Underflow (resulting value less than 0) happens here for:\n  value = -1\n  x = 0\n"}}},
+        {"contract C { function f(int8 x) public pure returns (int8 r) { r = -x; } }",
+         {"unsat\n", "unknown\n"},
+         {"(assert (= expr_{#-x} (- 0 expr_{#x})))\n", "(assert (and true (> expr_{#-x} 127)))\n"},
+         {{"-x", "Overflow (resulting value larger than 127) might happen here."}}},
+        {"contract C { function f(bool a, bool b) public pure { bool c = !(a && b); c = (a || b); assert(true); } }",
+         {},
+         {"(assert (= expr_{#a && b} (and expr_{#a} expr_{#b})))\n", "(assert (= expr_{#!(a && b)} (not expr_{#(a && b)})))\n",
+          "(assert (= expr_{#(a || b)} expr_{#a || b}))\n"},
+         {}},
+        {u8 + "r = x << 1; r = ~x; } }",
+         {},
+         {},
+         {{"x << 1", "Assertion checker does not yet implement this operator."},
+          {"~x", "Assertion checker does not yet implement this operator."}}},
+    };
+    for (auto const& c : cases)
+    {
+        CheckerRun run(c.contract, c.answers);
+        std::string all;
+        for (auto const& query : run.queries)
+            all += query;
+        for (auto const& fragment : c.fragments)
+            EXPECT_NE(all.find(run.withIds(fragment)), std::string::npos) << c.contract << "\n" << run.withIds(fragment);
+        for (auto const& warning : c.warnings)
+            EXPECT_NE(std::find(run.warnings.begin(), run.warnings.end(), warning), run.warnings.end()) << c.contract << "\n"
+                                                                                                        << render(run.warnings);
+    }
+}
+
 TEST(SMTChecker, ConstantAndUnreachableConditions)
 {
     CheckerRun run(
@@ -181,6 +233,7 @@ TEST(SMTChecker, UnsupportedFormsWarnAndGoOn)
                    "    uint r = 1e80 / 1e70;\n"
                    "    uint s = 2 + 3;\n"
                    "    uint q = 0.5 * 4;\n"
+                   "    uint p = -0.5 * -4 + (0.5) * 2;\n"
                    "    require(c, \"why\");\n"
                    "    uint t = now + inherited;\n"
                    "    if (c) x += 1;\n"
@@ -219,6 +272,11 @@ TEST(SMTChecker, UnsupportedFormsWarnAndGoOn)
     EXPECT_NE(all.find(run.withIds("(assert (= expr_{#1e80 / 1e70} 10000000000))")), std::string::npos);
     EXPECT_NE(all.find(run.withIds("(assert (= expr_{#2 + 3} 5))")), std::string::npos);
     EXPECT_NE(all.find(run.withIds("(assert (= expr_{#0.5 * 4} 2))")), std::string::npos);
+    EXPECT_NE(all.find(run.withIds("(assert (= expr_{#-0.5 * -4} 2))")), std::string::npos);
+    EXPECT_NE(all.find(run.withIds("(assert (= expr_{#(0.5) * 2} 1))")), std::string::npos);
+    // A fraction under a sign or in parentheses has no term; asking for one would report an internal error.
+    EXPECT_EQ(std::count_if(run.warnings.begin(), run.warnings.end(), [](auto const& _w) { return _w.first == "0.5"; }), 0)
+        << render(run.warnings);
 }
 
 TEST(SMTChecker, VariableUsageAndSSAVariables)

@@ -420,4 +420,24 @@ TEST(ASTJsonConverter, sourceLocationsAndEnumerationTexts)
     EXPECT_EQ(ASTJsonConverter::contractKind(ContractDefinition::ContractKind::Library), "library");
 }
 
+TEST(ASTJsonConverter, legacyEmptyLists)
+{
+    string const source = "contract C { function f() public pure {} }";
+    auto compiler = analysed({{"a.cvl", source}});
+    Json::Value tree = treeOf(*compiler, "a.cvl", true);
+    Json::Value function = nodesOfKind(tree, "FunctionDefinition", true).at(0);
+    ASSERT_EQ(function["children"].size(), 3u);
+    Json::Value const& parameters = function["children"][0u];
+    Json::Value const& body = function["children"][2u];
+    EXPECT_EQ(parameters, parsed(R"({"attributes": {"parameters": []}, "children": [], "id": )" +
+                                 parameters["id"].toStyledString() + R"(, "name": "ParameterList", "src": "23:2:0"})"));
+    EXPECT_EQ(body, parsed(R"({"attributes": {"statements": []}, "children": [], "id": )" + body["id"].toStyledString() +
+                           R"(, "name": "Block", "src": "38:2:0"})"));
+    EXPECT_EQ(function["attributes"]["modifiers"], Json::Value(Json::arrayValue));
+    EXPECT_EQ(function["attributes"]["isConstructor"], false);
+    EXPECT_EQ(function["attributes"]["superFunction"], Json::Value());
+    EXPECT_EQ(function["attributes"]["visibility"], "public");
+    EXPECT_EQ(function["attributes"]["stateMutability"], "pure");
+}
+
 } // namespace dev::corvel::test

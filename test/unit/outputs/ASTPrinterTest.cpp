@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -122,6 +123,82 @@ TEST(ASTPrinter, gasFiguresWithoutSource)
                                 "    ParameterList\n"
                                 "    ParameterList\n"
                                 "    Block\n");
+}
+
+TEST(ASTPrinter, everyKindHasItsLine)
+{
+    string const source = R"(contract Base { uint public v; }
+contract C is Base {
+    using L for uint;
+    struct S { uint a; }
+    enum E { A }
+    event Ev(uint indexed a);
+    uint[2] arr;
+    mapping(uint => uint) m;
+    function(uint) internal pure returns (uint) fp;
+    modifier mod(uint k) { require(k > 0); _; }
+    function g(uint a) public mod(a) returns (uint r) {
+        uint[] memory xs = new uint[](3);
+        (uint p, ) = (a, true);
+        if (a > 1) { r = 1; } else r = p;
+        while (a < 10) { a++; if (a == 5) continue; break; }
+        for (uint i = 0; i < 2; i++) { xs[i] = a.id(); }
+        emit Ev(a);
+        r = a > 3 ? uint(a) : 1;
+        assembly { pop(a) }
+        if (a == 7) throw;
+        return r;
+    }
+}
+library L { function id(uint x) internal pure returns (uint) { return x; } }
+)";
+    auto compiler = analysed(source);
+    ostringstream out;
+    ASTPrinter(compiler->ast("a.cvl"), source).print(out);
+    string const text = out.str();
+    // Each kind line, without its indentation.
+    set<string> lines;
+    istringstream input(text);
+    for (string line; getline(input, line);)
+        lines.insert(line.substr(line.find_first_not_of(' ')));
+    for (string line : {"ContractDefinition \"Base\"",
+                        "InheritanceSpecifier",
+                        "UsingForDirective",
+                        "StructDefinition \"S\"",
+                        "EnumDefinition \"E\"",
+                        "EnumValue \"A\"",
+                        "EventDefinition \"Ev\"",
+                        "ArrayTypeName",
+                        "Mapping",
+                        "FunctionTypeName",
+                        "ModifierDefinition \"mod\"",
+                        "ModifierInvocation \"mod\"",
+                        "PlaceholderStatement",
+                        "UserDefinedTypeName \"L\"",
+                        "VariableDeclarationStatement",
+                        "NewExpression",
+                        "TupleExpression",
+                        "IfStatement",
+                        "WhileStatement",
+                        "Continue",
+                        "Break",
+                        "ForStatement",
+                        "IndexAccess",
+                        "MemberAccess to member id",
+                        "EmitStatement",
+                        "Conditional",
+                        "ElementaryTypeNameExpression uint",
+                        "InlineAssembly",
+                        "Throw",
+                        "Assignment using operator =",
+                        "UnaryOperation (postfix) ++",
+                        "FunctionDefinition \"g\" - public",
+                        "FunctionDefinition \"id\"",
+                        "ExpressionStatement"})
+        EXPECT_EQ(lines.count(line), 1u) << line;
+    // Enum definitions and values carry no source line even though the text is known.
+    EXPECT_NE(text.find("  EnumDefinition \"E\"\n    EnumValue \"A\"\n  EventDefinition"), string::npos);
+    EXPECT_NE(text.find("   Source: \"assembly { pop(a) }\"\n"), string::npos);
 }
 
 } // namespace dev::corvel::test

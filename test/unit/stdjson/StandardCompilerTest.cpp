@@ -160,6 +160,17 @@ TEST(StandardCompiler, locationsAndDigests)
                                                     "IOError/error: Cannot import url (\"y\"): File not found."}));
     EXPECT_TRUE(response["contracts"].empty());
 
+    // Inline text wins: its locations are never read.
+    bool read = false;
+    response = run(R"({"language": "Corvel", "sources": {"a.cvl": {"content": "contract C {}", "urls": ["good"]}}})",
+                   [&](string const&)
+                   {
+                       read = true;
+                       return ReadCallback::Result{false, ""};
+                   });
+    EXPECT_FALSE(read);
+    EXPECT_TRUE(response["contracts"]["a.cvl"].isMember("C"));
+
     // A refused source read again for an import is held to its digest.
     Json::Value request(Json::objectValue);
     request["language"] = "Corvel";
@@ -237,6 +248,13 @@ TEST(StandardCompiler, outputSelection)
     EXPECT_TRUE(all["contracts"]["b.cvl"]["D"].isMember("abi"));
     EXPECT_TRUE(all["contracts"]["b.cvl"]["D"]["orvix"].isMember("bytecode"));
     EXPECT_TRUE(all["contracts"]["b.cvl"]["D"]["orvix"].isMember("methodIdentifiers"));
+    Json::Value const& gas = all["contracts"]["a.cvl"]["C"]["orvix"]["gasEstimates"];
+    EXPECT_EQ(gas.getMemberNames(), (vector<string>{"creation", "external"})) << jsonCompactPrint(gas);
+    EXPECT_EQ(gas["external"].getMemberNames(), vector<string>{"f()"});
+    EXPECT_GT(stoul(gas["external"]["f()"].asString()), 0u);
+    // The assembly quotes the inline text of the request.
+    EXPECT_NE(all["contracts"]["a.cvl"]["C"]["orvix"]["assembly"].asString().find("return 7"), string::npos);
+    EXPECT_TRUE(all["contracts"]["a.cvl"]["C"]["orvix"]["legacyAssembly"].isObject());
     request["settings"]["outputSelection"] = parse(R"({"b.cvl": {"*": []}})");
     all = run(jsonCompactPrint(request));
     EXPECT_EQ(all["contracts"]["a.cvl"]["C"].getMemberNames(), vector<string>{"orvix"});
@@ -319,6 +337,39 @@ TEST(StandardCompiler, diagnostics)
         run(R"({"language": "Corvel", "sources": {"a.cvl": {"content": "contract C {}", "keccak256": "0x00"}}})");
     EXPECT_EQ(errorTexts(silent), vector<string>{"IOError/error: Mismatch between content and supplied hash for \"a.cvl\""});
     EXPECT_TRUE(silent["contracts"].empty());
+}
+
+TEST(StandardCompiler, settingsReachTheDriver)
+{
+    Json::Value request(Json::objectValue);
+    request["language"] = "Corvel";
+    request["sources"]["a.cvl"]["content"] = "pragma corvel >=0.0;\nimport \"lib/x.cvl\";\ncontract A is X {}\n";
+    request["sources"]["real/x.cvl"]["content"] = "pragma corvel >=0.0;\ncontract X {}\n";
+    request["settings"] = parse(R"({"remappings": ["lib/=real/"], "optimizer": null, "metadata": null,
+                                    "outputSelection": {"a.cvl": {"A": ["metadata"]}}})");
+    StandardCompiler compiler;
+    Json::Value response = parse(compiler.compile(jsonCompactPrint(request)));
+    EXPECT_FALSE(response.isMember("errors")) << jsonCompactPrint(response);
+    EXPECT_EQ(response["contracts"].getMemberNames(), (vector<string>{"a.cvl", "real/x.cvl"}));
+    Json::Value metadata = parse(response["contracts"]["a.cvl"]["A"]["metadata"].asString());
+    EXPECT_EQ(metadata["settings"]["remappings"], parse(R"([":lib/=real/"])"));
+    EXPECT_EQ(metadata["settings"]["optimizer"]["enabled"], false);
+    EXPECT_FALSE(metadata["sources"]["a.cvl"].isMember("content"));
+
+    request["settings"]["optimizer"] = parse(R"({"enabled": true, "runs": 3})");
+    request["settings"]["metadata"]["useLiteralContent"] = true;
+    request["settings"]["orvixVersion"] = "marnwick";
+    response = parse(compiler.compile(jsonCompactPrint(request)));
+    metadata = parse(response["contracts"]["a.cvl"]["A"]["metadata"].asString());
+    EXPECT_EQ(metadata["settings"]["optimizer"], parse(R"({"enabled": true, "runs": 3})"));
+    EXPECT_EQ(metadata["sources"]["a.cvl"]["content"], request["sources"]["a.cvl"]["content"]);
+    EXPECT_EQ(metadata["settings"]["orvixVersion"], "marnwick");
+
+    // Nothing of the earlier request survives into one without settings: the import is no longer remapped.
+    request.removeMember("settings");
+    response = parse(compiler.compile(jsonCompactPrint(request)));
+    ASSERT_EQ(response["errors"].size(), 1u) << jsonCompactPrint(response);
+    EXPECT_EQ(response["errors"][0]["type"], "ParserError");
 }
 
 } // namespace dev::corvel::test
