@@ -1,9 +1,13 @@
+#include <corvelc/AssemblerMode.h>
+#include <corvelc/CombinedJson.h>
 #include <corvelc/CommandLineInterface.h>
 #include <corvelc/GasOutput.h>
 #include <corvelc/Linking.h>
+#include <corvelc/SyntaxTreeOutput.h>
 
 #include <License.h>
 
+#include <libcorvel/interface/StandardCompiler.h>
 #include <libcorvel/interface/Version.h>
 
 #include <libsource/Error.h>
@@ -28,9 +32,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 #include <array>
 #include <cstdio>
+#include <functional>
 #include <iostream>
 #include <limits>
 #include <set>
@@ -144,7 +150,12 @@ set<string> const g_combinedJsonArgs{g_strAbi,
                                      g_strSignatureHashes,
                                      g_strSrcMap,
                                      g_strSrcMapRuntime};
-set<string> const g_machineArgs{g_strOrvix, g_strOrvix15, g_strkWasm};
+/// The values of --machine.
+array<pair<string const*, AssemblyStack::Machine>, 3> const c_machines{{
+    {&g_strOrvix, AssemblyStack::Machine::Orvix},
+    {&g_strOrvix15, AssemblyStack::Machine::Orvix15},
+    {&g_strkWasm, AssemblyStack::Machine::kWasm},
+}};
 
 /// The flags of the "Output Components" group, in the order of the help text.
 struct Component
@@ -169,11 +180,6 @@ array const c_outputComponents{
     Component{g_argMetadata, "Combined Metadata JSON whose Hivel hash is stored on-chain."},
     Component{g_argFormal, "Translated source suitable for formal analysis. (Deprecated)"},
 };
-
-/// Modes and outputs whose machinery (standard JSON, assembler, combined JSON, the syntax trees) is not part of
-/// this program yet: naming one is refused, never silently ignored.
-array const c_unavailableOptions{&g_argStandardJSON, &g_argAssemble, &g_argStrictAssembly, &g_argPlix,
-                                 &g_argCombinedJson, &g_argAst,      &g_argAstJson,        &g_argAstCompactJson};
 
 /// The options that give each contract a header line on standard output when no output directory is given.
 array const c_humanTargetedOutputs{
@@ -489,12 +495,24 @@ bool CommandLineInterface::processInput()
                 m_allowedPaths.emplace_back(directory);
         }
 
-    for (string const* option : c_unavailableOptions)
-        if (m_options.count(*option))
+    if (m_options.count(g_argStandardJSON))
+    {
+        m_standardJsonOnly = true;
+        string input;
+        try
         {
-            cerr << "Option --" << *option << " is not available in this build." << endl;
+            input = readStandardInput();
+        }
+        catch (FileError const& _exception)
+        {
+            cerr << *_exception.comment() << endl;
             return false;
         }
+        StandardCompiler compiler([this](string const& _path) { return readFile(_path); });
+        // The answer is a JSON document whatever went wrong inside it, so the run itself succeeds.
+        cout << compiler.compile(input) << endl;
+        return true;
+    }
 
     if (!readInputFilesAndConfigureRemappings())
         return false;
@@ -522,6 +540,28 @@ bool CommandLineInterface::processInput()
             return false;
         }
         m_orvixVersion = *revision;
+    }
+
+    if (m_options.count(g_argAssemble) || m_options.count(g_argStrictAssembly) || m_options.count(g_argPlix))
+    {
+        m_assembleOnly = true;
+        AssemblyStack::Language const language = m_options.count(g_argPlix)             ? AssemblyStack::Language::Plix
+                                                 : m_options.count(g_argStrictAssembly) ? AssemblyStack::Language::StrictAssembly
+                                                                                        : AssemblyStack::Language::Assembly;
+        AssemblyStack::Machine machine = AssemblyStack::Machine::Orvix;
+        if (m_options.count(g_argMachine))
+        {
+            string const name = m_options[g_argMachine].as<string>();
+            auto const found =
+                find_if(c_machines.begin(), c_machines.end(), [&](auto const& _entry) { return *_entry.first == name; });
+            if (found == c_machines.end())
+            {
+                cerr << "Invalid option for --" << g_argMachine << ": " << name << endl;
+                return false;
+            }
+            machine = found->second;
+        }
+        return assembleInputs(m_sources, m_orvixVersion, language, machine, cout, cerr);
     }
 
     if (m_options.count(g_argLink))
@@ -694,6 +734,9 @@ ReadCallback::Result CommandLineInterface::readFile(string const& _path)
 
 bool CommandLineInterface::actOnInput()
 {
+    // The assembler and the standard JSON interface printed everything while processing their input.
+    if (m_assembleOnly || m_standardJsonOnly)
+        return true;
     if (m_linkOnly)
     {
         writeLinkedBinaries(m_sources, g_stdinFileName, cout);
@@ -738,6 +781,30 @@ bool CommandLineInterface::needsHumanTargetedStdout() const
 void CommandLineInterface::outputCompilationResults()
 {
     zol::StringMap const& sources = m_sources;
+    if (m_options.count(g_argCombinedJson))
+    {
+        vector<string> const items = splitAtCommas(m_options[g_argCombinedJson].as<string>());
+        string const document =
+            combinedJson(*m_compiler, m_sources, set<string>(items.begin(), items.end()), m_options.count(g_argPrettyJson) > 0);
+        if (m_options.count(g_argOutputDir))
+            createFile("combined.json", document);
+        else
+            cout << document << endl;
+    }
+
+    bool const legacyAst = !m_options.count(g_argAstCompactJson);
+    auto toFile = [this](string const& _name, string const& _data) { createFile(_name, _data); };
+    function<void(string const&, string const&)> const fileWriter =
+        m_options.count(g_argOutputDir) ? function<void(string const&, string const&)>(toFile) : nullptr;
+    if (m_options.count(g_argAst))
+        outputSyntaxTrees(SyntaxTreeForm::Text, "Syntax trees:", *m_compiler, m_sources, m_orvixVersion, fileWriter, cout);
+    if (m_options.count(g_argAstJson))
+        outputSyntaxTrees(legacyAst ? SyntaxTreeForm::LegacyJson : SyntaxTreeForm::CompactJson, "JSON AST:", *m_compiler,
+                          m_sources, m_orvixVersion, fileWriter, cout);
+    if (m_options.count(g_argAstCompactJson))
+        outputSyntaxTrees(SyntaxTreeForm::CompactJson, "JSON AST (compact format):", *m_compiler, m_sources, m_orvixVersion,
+                          fileWriter, cout);
+
     bool const headers = needsHumanTargetedStdout();
     for (string const& contract : m_compiler->contractNames())
     {

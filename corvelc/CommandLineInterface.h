@@ -60,6 +60,10 @@ private:
     OrvixVersion m_orvixVersion;
     /// The identities given by --libraries.
     LibraryIdentities m_libraries;
+    /// --standard-json: one request on standard input, one answer on standard output.
+    bool m_standardJsonOnly = false;
+    /// --assemble, --strict-assembly or --plix: the inputs are stand-alone assembly programs.
+    bool m_assembleOnly = false;
     /// --link: the inputs are objects to link in place, nothing is compiled.
     bool m_linkOnly = false;
     bool m_outputError = false;

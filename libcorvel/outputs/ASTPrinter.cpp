@@ -61,7 +61,12 @@ void ASTPrinter::printSourcePart(ASTNode const& _node)
     if (!m_source.empty())
     {
         SourceLocation const& location = _node.location();
-        string excerpt = m_source.substr(static_cast<size_t>(location.start), static_cast<size_t>(location.end - location.start));
+        // A node whose offsets lie outside the text (none does in a tree parsed from it) shows an empty excerpt.
+        bool const inside =
+            location.start >= 0 && location.end >= location.start && static_cast<size_t>(location.end) <= m_source.size();
+        string excerpt =
+            inside ? m_source.substr(static_cast<size_t>(location.start), static_cast<size_t>(location.end - location.start))
+                   : string();
         // The quoting routine reads a C string, so the excerpt ends at its first NUL.
         writeLine("   Source: " + Json::valueToQuotedString(excerpt.c_str()));
     }

@@ -14,6 +14,8 @@
 //                                    match somewhere in standard output (the section may repeat), in place of
 //                                    the exact text
 //     ==== stderr ====               the exact standard error (empty when left out)
+//     ==== stderr contains ====      a text that must appear in standard error (the section may repeat), in
+//                                    place of the exact text
 //     ==== exit: 1 ====              the exit status (0 when left out)
 //     ==== written: out/C.abi ====   the exact text of a file after the run, followed by one line feed (the
 //                                    section's own); the file must exist
@@ -60,6 +62,7 @@ struct Run
     std::vector<std::string> stdoutLacks;
     std::vector<std::string> stdoutMatches;
     std::string expectedStderr;
+    std::vector<std::string> stderrContains;
     int expectedExit = 0;
     std::map<std::string, std::string> writtenFiles;
 };
@@ -154,6 +157,11 @@ bool parseCase(std::string const& _text, Case& _case)
         {
             run->stdoutMatches.emplace_back();
             body = &run->stdoutMatches.back();
+        }
+        else if (kind == "stderr contains")
+        {
+            run->stderrContains.emplace_back();
+            body = &run->stderrContains.back();
         }
         else if (kind == "stderr")
             body = &run->expectedStderr;
@@ -270,7 +278,14 @@ int main(int _argc, char** _argv)
                 std::cerr << label << ": no match in standard output for:\n" << pattern << "\nObtained:\n" << out << std::endl;
                 runSuccess = false;
             }
-        runSuccess = check(label + ": standard error", expected(run.expectedStderr), err) && runSuccess;
+        if (run.stderrContains.empty())
+            runSuccess = check(label + ": standard error", expected(run.expectedStderr), err) && runSuccess;
+        for (std::string const& part : run.stderrContains)
+            if (err.find(expected(part)) == std::string::npos)
+            {
+                std::cerr << label << ": standard error lacks:\n" << part << "\nObtained:\n" << err << std::endl;
+                runSuccess = false;
+            }
         for (auto const& [name, text] : run.writtenFiles)
         {
             fs::path const path = directory / name;
@@ -280,7 +295,7 @@ int main(int _argc, char** _argv)
                 runSuccess = false;
             }
             else
-                runSuccess = check(label + ": file " + name, text, readAll(path.string()) + "\n") && runSuccess;
+                runSuccess = check(label + ": file " + name, expected(text), readAll(path.string()) + "\n") && runSuccess;
         }
         success = success && runSuccess;
     }

@@ -166,7 +166,14 @@ Call parseCall(std::string const& _text, unsigned _line)
     size_t const arrow = _text.find("->");
     std::string head = trim(_text.substr(0, arrow));
     std::string const results = arrow == std::string::npos ? std::string() : trim(_text.substr(arrow + 2));
-    size_t const closing = head.find(')');
+    // The signature ends at the parenthesis that closes its first one, so tuple parameters stay in it.
+    size_t closing = std::string::npos;
+    int depth = 0;
+    for (size_t i = head.find('('); i < head.size() && closing == std::string::npos; ++i)
+        if (head[i] == '(')
+            ++depth;
+        else if (head[i] == ')' && --depth == 0)
+            closing = i;
     if (closing == std::string::npos)
         throw std::runtime_error("no signature");
     call.signature = trim(head.substr(0, closing + 1));
