@@ -114,5 +114,29 @@ TEST(CallAndAccessorLimits, bareCallArgumentsBeyondTheStackReach)
     EXPECT_EQ(outcome.message, "Stack too deep, try removing local variables.");
 }
 
+TEST(CallAndAccessorLimits, encodingsWithoutEncoder)
+{
+    // The version-2 coder keeps call-data arrays in place, addressed by position and length: what it cannot
+    // address that way is refused while compiling, never emitted as a half-copied head.
+    struct Case
+    {
+        std::string source;
+        std::string message;
+    };
+    std::vector<Case> const cases{
+        {"pragma experimental ABIEncoderV2; contract C { function f(bytes[] a) external {} }",
+         "Nested arrays not yet implemented."},
+        {"pragma experimental ABIEncoderV2; contract C { event E(uint[2] a); "
+         "function f(uint[2] a) external { emit E(a); } }",
+         "Only byte arrays can be encoded from calldata currently."},
+    };
+    for (Case const& c : cases)
+    {
+        Outcome const outcome = compile(c.source);
+        EXPECT_EQ(outcome.kind, "UnimplementedFeatureError") << c.source;
+        EXPECT_EQ(outcome.message, c.message) << c.source;
+    }
+}
+
 } // namespace
 } // namespace dev::corvel::test
