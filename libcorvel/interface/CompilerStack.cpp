@@ -172,6 +172,8 @@ bool CompilerStack::compile()
         if (!Error::containsOnlyWarnings(m_errorList) || !analyze())
             return false;
     }
+    // Code generation that throws must not leave the results of an earlier compilation looking complete.
+    m_stackState = AnalysisSuccessful;
     generateCode();
     m_stackState = CompilationSuccessful;
     return true;

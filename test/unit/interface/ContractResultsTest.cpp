@@ -246,6 +246,20 @@ TEST(ContractResults, CreationsFoundOnlyWhileGeneratingCode)
               "Circular reference for contract creation (cannot create instance of derived or same contract).");
 }
 
+TEST(ContractResults, CodeGenerationFailureIsNoSuccess)
+{
+    CompilerStack compiler;
+    compiler.setRequestedContractNames({"Good"});
+    compileAll(compiler, {{"a.cvl", "contract Good {}"
+                                    "contract Bad { function f() public { assembly { pop pop pop 1 1 1 } } }"}});
+    EXPECT_FALSE(compiler.metadata("Good").empty());
+    // Compiling again throws in Bad; what the first run left must not pass for a finished compilation.
+    compiler.setRequestedContractNames({"Bad"});
+    EXPECT_EQ(messageOf<CompilerError>([&] { compiler.compile(); }), "Stack underflow.");
+    EXPECT_EQ(messageOf<CompilerError>([&] { compiler.metadata("Good"); }), "Compilation was not successful.");
+    EXPECT_EQ(compiler.contractNames(), (vector<string>{"a.cvl:Bad", "a.cvl:Good"}));
+}
+
 TEST(ContractResults, LinkingWritesKnownIdentities)
 {
     h256 const identity(bytes(32, 0x11));
