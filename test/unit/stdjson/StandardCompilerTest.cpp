@@ -91,6 +91,13 @@ TEST(StandardCompiler, malformedRequestsGiveOneFatalEntry)
         {R"({"language": "Corvel", "sources": {"a": 1}})", "JSONError", "Source input is not a JSON object."},
         {R"({"language": "Corvel", "sources": {"a": {"content": 5}}})", "JSONError", "Invalid input source specified."},
         {R"({"language": "Corvel", "sources": {"a": {"urls": []}}})", "JSONError", "Invalid input source specified."},
+        // A fatal step drops the entries collected before it; sources, then settings, are read in order.
+        {R"({"language": "Corvel", "sources": {"a": {"content": "", "keccak256": "0x00"}, "b": 1}})", "JSONError",
+         "Source input is not a JSON object."},
+        {"{" + good + R"(, "settings": {"orvixVersion": "x", "libraries": null}})", "JSONError",
+         "Invalid Orvix version requested."},
+        {"{" + good + R"(, "settings": {"libraries": {"a": {"L": "0x12"}, "b": 5}}})", "JSONError",
+         "Library identity is of invalid length."},
         {R"({"language": "Corvel", "sources": {"a": {"urls": ["a"]}}})", "JSONError",
          "No import callback supplied, but URL is requested."},
         {"{" + good + R"(, "settings": {"orvixVersion": "Quevarium"}})", "JSONError", "Invalid Orvix version requested."},
@@ -190,19 +197,33 @@ TEST(StandardCompiler, locationsAndDigests)
 TEST(StandardCompiler, digestText)
 {
     string const hash = digest(c_contract);
+    // A text whose digest starts with a zero digit: an odd count of digits makes the first one a byte of its own, so
+    // that zero may be left out.
+    string padded = c_contract;
+    while (digest(padded)[0] != '0')
+        padded += "\n";
     struct Case
     {
+        string content;
         string keccak;
         bool matches;
     };
     vector<Case> const cases{
-        {hash, true}, {"0x" + hash, true}, {"0X" + hash, false}, {hash.substr(2), false}, {"zz" + hash.substr(2), false},
-        {"", true},   {"0x", false}};
+        {c_contract, hash, true},
+        {c_contract, "0x" + hash, true},
+        {c_contract, "0X" + hash, false},
+        {c_contract, hash.substr(2), false},
+        {c_contract, "zz" + hash.substr(2), false},
+        {c_contract, "", true},
+        {c_contract, "0x", false},
+        {padded, digest(padded).substr(1), true},
+        {padded, "0x" + digest(padded).substr(2), false},
+    };
     for (Case const& c : cases)
     {
         Json::Value request(Json::objectValue);
         request["language"] = "Corvel";
-        request["sources"]["a.cvl"]["content"] = c_contract;
+        request["sources"]["a.cvl"]["content"] = c.content;
         request["sources"]["a.cvl"]["keccak256"] = c.keccak;
         Json::Value const response = run(jsonCompactPrint(request));
         EXPECT_EQ(response["contracts"].isMember("a.cvl"), c.matches) << c.keccak;
@@ -259,6 +280,43 @@ TEST(StandardCompiler, outputSelection)
     all = run(jsonCompactPrint(request));
     EXPECT_EQ(all["contracts"]["a.cvl"]["C"].getMemberNames(), vector<string>{"orvix"});
     EXPECT_TRUE(all["contracts"]["a.cvl"]["C"]["orvix"].empty());
+}
+
+TEST(StandardCompiler, uncompiledContractKeepsItsAnalysisOutputs)
+{
+    Json::Value request(Json::objectValue);
+    request["language"] = "Corvel";
+    request["sources"]["a.cvl"]["content"] = "pragma corvel >=0.0;\ncontract A { function f() public; }\n" + c_contract;
+    request["settings"]["outputSelection"] = parse(R"({"*": {"*": ["*"]}})");
+    Json::Value const response = run(jsonCompactPrint(request));
+    EXPECT_FALSE(response.isMember("errors")) << jsonCompactPrint(response);
+    ASSERT_EQ(response["contracts"]["a.cvl"].getMemberNames(), (vector<string>{"A", "C"}));
+
+    // The abstract contract is never compiled: what the analysis gives is complete, what code gives is empty.
+    Json::Value const& a = response["contracts"]["a.cvl"]["A"];
+    ASSERT_EQ(a["abi"].size(), 1u);
+    EXPECT_EQ(a["abi"][0]["name"], "f");
+    EXPECT_EQ(a["orvix"]["methodIdentifiers"]["f()"], keccak256(string("f()")).hex().substr(0, 8));
+    EXPECT_TRUE(a["userdoc"].isObject());
+    EXPECT_TRUE(a["devdoc"].isObject());
+    EXPECT_EQ(a["metadata"], "");
+    EXPECT_EQ(a["orvix"]["assembly"], "");
+    EXPECT_TRUE(a["orvix"]["legacyAssembly"].isNull());
+    EXPECT_TRUE(a["orvix"].isMember("gasEstimates"));
+    EXPECT_TRUE(a["orvix"]["gasEstimates"].isNull());
+    for (string const object : {"bytecode", "deployedBytecode"})
+    {
+        Json::Value const& code = a["orvix"][object];
+        EXPECT_EQ(code["object"], "") << object;
+        EXPECT_EQ(code["opcodes"], "") << object;
+        EXPECT_EQ(code["sourceMap"], "") << object;
+        EXPECT_TRUE(code["linkReferences"].isObject() && code["linkReferences"].empty()) << object;
+    }
+    // Its neighbour is compiled as usual.
+    Json::Value const& c = response["contracts"]["a.cvl"]["C"];
+    EXPECT_FALSE(c["metadata"].asString().empty());
+    EXPECT_FALSE(c["orvix"]["deployedBytecode"]["object"].asString().empty());
+    EXPECT_FALSE(c["orvix"]["deployedBytecode"]["sourceMap"].asString().empty());
 }
 
 TEST(StandardCompiler, roundTrip)
