@@ -201,4 +201,27 @@ library L { function id(uint x) internal pure returns (uint) { return x; } }
     EXPECT_NE(text.find("   Source: \"assembly { pop(a) }\"\n"), string::npos);
 }
 
+TEST(ASTPrinter, treeBeforeAnalysisHasNoTypes)
+{
+    CompilerStack compiler;
+    compiler.addSource("a.cvl", "contract C { function f(uint a) external pure { a + 1; } }");
+    ASSERT_TRUE(compiler.parse());
+    ASTPrinter printer(compiler.ast("a.cvl"), "");
+    EXPECT_EQ(printed(printer), "ContractDefinition \"C\"\n"
+                                "  FunctionDefinition \"f\" - public\n"
+                                "    ParameterList\n"
+                                "      VariableDeclaration \"a\"\n"
+                                "         Type unknown.\n"
+                                "        ElementaryTypeName uint\n"
+                                "    ParameterList\n"
+                                "    Block\n"
+                                "      ExpressionStatement\n"
+                                "        BinaryOperation using operator +\n"
+                                "           Type unknown.\n"
+                                "          Identifier a\n"
+                                "             Type unknown.\n"
+                                "          Literal, token: [no token] value: 1\n"
+                                "             Type unknown.\n");
+}
+
 } // namespace dev::corvel::test
