@@ -143,6 +143,16 @@ Token::Value Scanner::selectToken(char _next, Token::Value _then, Token::Value _
     return _else;
 }
 
+Token::Value Scanner::selectDoubledOrAssign(char _operator, Token::Value _doubled, Token::Value _assign, Token::Value _single)
+{
+    advance();
+    if (m_char == _operator)
+        return selectToken(_doubled);
+    if (m_char == '=')
+        return selectToken(_assign);
+    return _single;
+}
+
 bool Scanner::skipWhitespace()
 {
     size_t const startPosition = m_source.position();
@@ -256,31 +266,13 @@ void Scanner::scanToken()
             token = selectToken('=', Token::NotEqual, Token::Not);
             break;
         case '+':
-            advance();
-            if (m_char == '+')
-                token = selectToken(Token::Inc);
-            else if (m_char == '=')
-                token = selectToken(Token::AssignAdd);
-            else
-                token = Token::Add;
+            token = selectDoubledOrAssign('+', Token::Inc, Token::AssignAdd, Token::Add);
             break;
         case '-':
-            advance();
-            if (m_char == '-')
-                token = selectToken(Token::Dec);
-            else if (m_char == '=')
-                token = selectToken(Token::AssignSub);
-            else
-                token = Token::Sub;
+            token = selectDoubledOrAssign('-', Token::Dec, Token::AssignSub, Token::Sub);
             break;
         case '*':
-            advance();
-            if (m_char == '*')
-                token = selectToken(Token::Exp);
-            else if (m_char == '=')
-                token = selectToken(Token::AssignMul);
-            else
-                token = Token::Mul;
+            token = selectDoubledOrAssign('*', Token::Exp, Token::AssignMul, Token::Mul);
             break;
         case '%':
             token = selectToken('=', Token::AssignMod, Token::Mod);
@@ -289,22 +281,10 @@ void Scanner::scanToken()
             token = scanSlash();
             break;
         case '&':
-            advance();
-            if (m_char == '&')
-                token = selectToken(Token::And);
-            else if (m_char == '=')
-                token = selectToken(Token::AssignBitAnd);
-            else
-                token = Token::BitAnd;
+            token = selectDoubledOrAssign('&', Token::And, Token::AssignBitAnd, Token::BitAnd);
             break;
         case '|':
-            advance();
-            if (m_char == '|')
-                token = selectToken(Token::Or);
-            else if (m_char == '=')
-                token = selectToken(Token::AssignBitOr);
-            else
-                token = Token::BitOr;
+            token = selectDoubledOrAssign('|', Token::Or, Token::AssignBitOr, Token::BitOr);
             break;
         case '^':
             token = selectToken('=', Token::AssignBitXor, Token::BitXor);

@@ -89,6 +89,8 @@ private:
     }
     /// Advances; then the first token when the character is `_next` (consumed), else the second.
     Token::Value selectToken(char _next, Token::Value _then, Token::Value _else);
+    /// For operators such as `+`: advances; then `_doubled` for `++`, `_assign` for `+=`, else `_single`.
+    Token::Value selectDoubledOrAssign(char _operator, Token::Value _doubled, Token::Value _assign, Token::Value _single);
 
     bool scanHexByte(char& o_scannedByte);
     bool scanUnicode(unsigned& o_codepoint);

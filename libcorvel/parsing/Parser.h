@@ -132,6 +132,10 @@ private:
     ASTPointer<Expression> parseLeftHandSideExpression(ASTPointer<Expression> const& _partiallyParsedExpression = {});
     ASTPointer<Expression> parsePrimaryExpression();
     std::vector<ASTPointer<Expression>> parseFunctionCallListArguments();
+    /// The parenthesised arguments after the name of a base or a modifier, or null when none follow;
+    /// the node ends at the closing parenthesis or with `_name`.
+    std::unique_ptr<std::vector<ASTPointer<Expression>>> parseOptionalCallArguments(ASTNodeFactory& _nodeFactory,
+                                                                                    ASTPointer<ASTNode> const& _name);
     std::pair<std::vector<ASTPointer<Expression>>, std::vector<ASTPointer<ASTString>>> parseFunctionCallArguments();
 
     // Helpers.

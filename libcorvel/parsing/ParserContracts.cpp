@@ -242,16 +242,7 @@ ASTPointer<InheritanceSpecifier> Parser::parseInheritanceSpecifier()
     RecursionGuard recursionGuard(*this);
     ASTNodeFactory nodeFactory(*this);
     ASTPointer<UserDefinedTypeName> name(parseUserDefinedTypeName());
-    std::unique_ptr<std::vector<ASTPointer<Expression>>> arguments;
-    if (currentToken() == Token::LParen)
-    {
-        advance();
-        arguments = std::make_unique<std::vector<ASTPointer<Expression>>>(parseFunctionCallListArguments());
-        nodeFactory.markEndPosition();
-        expectToken(Token::RParen);
-    }
-    else
-        nodeFactory.setEndPositionFromNode(name);
+    auto arguments = parseOptionalCallArguments(nodeFactory, name);
     return nodeFactory.createNode<InheritanceSpecifier>(name, std::move(arguments));
 }
 

@@ -343,17 +343,23 @@ ASTPointer<ModifierInvocation> Parser::parseModifierInvocation()
     RecursionGuard recursionGuard(*this);
     ASTNodeFactory nodeFactory(*this);
     ASTPointer<Identifier> name(parseIdentifier());
-    std::unique_ptr<std::vector<ASTPointer<Expression>>> arguments;
-    if (currentToken() == Token::LParen)
-    {
-        advance();
-        arguments = std::make_unique<std::vector<ASTPointer<Expression>>>(parseFunctionCallListArguments());
-        nodeFactory.markEndPosition();
-        expectToken(Token::RParen);
-    }
-    else
-        nodeFactory.setEndPositionFromNode(name);
+    auto arguments = parseOptionalCallArguments(nodeFactory, name);
     return nodeFactory.createNode<ModifierInvocation>(name, std::move(arguments));
+}
+
+std::unique_ptr<std::vector<ASTPointer<Expression>>> Parser::parseOptionalCallArguments(ASTNodeFactory& _nodeFactory,
+                                                                                        ASTPointer<ASTNode> const& _name)
+{
+    if (currentToken() != Token::LParen)
+    {
+        _nodeFactory.setEndPositionFromNode(_name);
+        return nullptr;
+    }
+    advance();
+    auto arguments = std::make_unique<std::vector<ASTPointer<Expression>>>(parseFunctionCallListArguments());
+    _nodeFactory.markEndPosition();
+    expectToken(Token::RParen);
+    return arguments;
 }
 
 ASTPointer<Identifier> Parser::parseIdentifier()
