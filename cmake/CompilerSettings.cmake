@@ -20,6 +20,16 @@ if(CORVEL_SANITIZE)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
+# The fuzz targets of test/fuzz need clang: every library is instrumented for coverage and built with both sanitizers.
+option(CORVEL_FUZZERS "Build the libFuzzer targets (clang only)" OFF)
+if(CORVEL_FUZZERS)
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        message(FATAL_ERROR "CORVEL_FUZZERS needs clang")
+    endif()
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
+endif()
+
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
     # Precompiled headers need these sloppiness settings to be cached.

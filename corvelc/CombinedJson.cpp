@@ -2,7 +2,6 @@
 
 #include <libcorvel/interface/Version.h>
 #include <libcorvel/outputs/ASTJsonConverter.h>
-#include <libcorvel/outputs/SourceMaps.h>
 
 #include <liborvixasm/Instruction.h>
 
@@ -24,9 +23,9 @@ struct ContractItem
     Json::Value (*value)(CompilerStack const&, string const& _contract, map<string, string> const& _sources);
 };
 
-string sourceMap(zol::AssemblyItems const* _items, CompilerStack const& _compiler)
+Json::Value sourceMap(string const* _mapping)
 {
-    return _items ? computeSourceMapping(*_items, _compiler.sourceIndices()) : string();
+    return Json::Value(_mapping ? *_mapping : string());
 }
 
 /// Documents that tools read as text are strings holding compact JSON; "asm" and "hashes" are nested values.
@@ -41,10 +40,9 @@ array<ContractItem, 12> const c_contractItems{{
     {"opcodes",
      [](CompilerStack const& _c, string const& _n, auto const&) { return Json::Value(disassemble(_c.object(_n).bytecode)); }},
     {"asm", [](CompilerStack const& _c, string const& _n, map<string, string> const& _s) { return _c.assemblyJSON(_n, _s); }},
-    {"srcmap",
-     [](CompilerStack const& _c, string const& _n, auto const&) { return Json::Value(sourceMap(_c.assemblyItems(_n), _c)); }},
-    {"srcmap-runtime", [](CompilerStack const& _c, string const& _n, auto const&)
-     { return Json::Value(sourceMap(_c.runtimeAssemblyItems(_n), _c)); }},
+    {"srcmap", [](CompilerStack const& _c, string const& _n, auto const&) { return sourceMap(_c.sourceMapping(_n)); }},
+    {"srcmap-runtime",
+     [](CompilerStack const& _c, string const& _n, auto const&) { return sourceMap(_c.runtimeSourceMapping(_n)); }},
     {"hashes", [](CompilerStack const& _c, string const& _n, auto const&) { return _c.methodIdentifiers(_n); }},
     {"devdoc",
      [](CompilerStack const& _c, string const& _n, auto const&) { return Json::Value(jsonCompactPrint(_c.lumadocDev(_n))); }},
@@ -81,9 +79,10 @@ string combinedJson(CompilerStack const& _compiler, map<string, string> const& _
     {
         output["sources"] = Json::Value(Json::objectValue);
         bool const legacy = !_items.count("compact-format");
+        map<string, unsigned> const indices = _compiler.sourceIndices();
         for (auto const& source : _sources)
         {
-            ASTJsonConverter converter(legacy, _compiler.sourceIndices());
+            ASTJsonConverter converter(legacy, indices);
             output["sources"][source.first]["AST"] = converter.toJson(_compiler.ast(source.first));
         }
     }

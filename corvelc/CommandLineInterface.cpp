@@ -820,7 +820,7 @@ void CommandLineInterface::outputCompilationResults()
 
         // Gas figures go to standard output even when the other outputs go to files.
         if (m_options.count(g_argGas))
-            printGasEstimates(contractGasEstimates(*m_compiler, contract, m_orvixVersion), cout);
+            printGasEstimates(m_compiler->gasEstimates(contract), cout);
 
         for (ContractOutput const& output : c_contractOutputs)
             if (m_options.count(output.option))

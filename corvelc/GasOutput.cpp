@@ -1,24 +1,11 @@
 #include <corvelc/GasOutput.h>
 
-#include <libcorvel/outputs/GasEstimates.h>
+#include <string>
 
 using namespace std;
 
 namespace dev::corvel
 {
-
-Json::Value contractGasEstimates(CompilerStack const& _compiler, string const& _contractName, OrvixVersion _orvixVersion)
-{
-    zol::AssemblyItems const* creation = _compiler.assemblyItems(_contractName);
-    zol::AssemblyItems const* runtime = _compiler.runtimeAssemblyItems(_contractName);
-    if (!creation && !runtime)
-        return Json::Value();
-    // Item lists exist only after a successful compilation, so the definition can be asked for.
-    return GasEstimates::generate(
-        creation, runtime, _compiler.runtimeObject(_contractName).bytecode.size(), _compiler.contractDefinition(_contractName),
-        [&](FunctionDefinition const& _function) { return _compiler.functionEntryPoint(_contractName, _function); },
-        _orvixVersion);
-}
 
 void printGasEstimates(Json::Value const& _estimates, ostream& _out)
 {

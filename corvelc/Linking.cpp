@@ -48,17 +48,19 @@ void writeReplacing(string const& _path, string const& _data)
     namespace fs = boost::filesystem;
     // The canonical path keeps a link a link; the data reaches the file only by a rename, so a failed write
     // leaves the old object intact.
-    fs::path const target = fs::canonical(_path);
-    fs::path const temporary = fs::unique_path(target.string() + "-%%%%%%");
+    fs::path temporary;
     try
     {
+        fs::path const target = fs::canonical(_path);
+        temporary = fs::unique_path(target.string() + "-%%%%%%");
         writeFile(temporary.string(), _data, false);
         fs::rename(temporary, target);
     }
     catch (...)
     {
         boost::system::error_code ignored;
-        fs::remove(temporary, ignored);
+        if (!temporary.empty())
+            fs::remove(temporary, ignored);
         CORVEL_THROW(FileError() << errinfo_comment("Could not write to file: " + _path));
     }
 }

@@ -35,6 +35,15 @@ size_t appendPush(bytes& _code, size_t _width, Value const& _value)
     return offset;
 }
 
+/// Appends a PUSH32 of the first 32 bytes of `_text`, left-aligned and padded with zeros.
+void appendPushString(bytes& _code, std::string const& _text)
+{
+    _code.push_back(static_cast<uint8_t>(Instruction::PUSH32));
+    size_t const offset = _code.size();
+    _code.resize(offset + 32);
+    std::copy_n(_text.begin(), std::min<size_t>(32, _text.size()), _code.begin() + static_cast<ptrdiff_t>(offset));
+}
+
 /// An index that no table holds when the value does not fit into a size.
 size_t toIndex(u256 const& _value)
 {
@@ -106,14 +115,8 @@ LinkerObject const& Assembly::assemble() const
             appendPush(code, std::max(1u, dev::bytesRequired(item.data())), item.data());
             break;
         case PushString:
-        {
-            std::string const& text = m_strings.at(h256(item.data()));
-            code.push_back(static_cast<uint8_t>(Instruction::PUSH32));
-            size_t const offset = code.size();
-            code.resize(offset + 32);
-            std::copy_n(text.begin(), std::min<size_t>(32, text.size()), code.begin() + static_cast<ptrdiff_t>(offset));
+            appendPushString(code, m_strings.at(h256(item.data())));
             break;
-        }
         case PushTag:
             tagReferences[appendPush(code, bytesPerTag, 0)] = item.splitForeignPushTag();
             break;

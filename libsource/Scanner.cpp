@@ -167,10 +167,10 @@ void Scanner::skipWhitespaceExceptLF()
         advance();
 }
 
-bool Scanner::scanHexByte(char& o_scannedByte)
+bool Scanner::scanHexDigits(size_t _count, unsigned& o_value)
 {
     unsigned value = 0;
-    for (size_t i = 0; i < 2; ++i)
+    for (size_t i = 0; i < _count; ++i)
     {
         int const digit = hexValue(m_char);
         if (digit < 0)
@@ -181,25 +181,7 @@ bool Scanner::scanHexByte(char& o_scannedByte)
         value = value * 16 + static_cast<unsigned>(digit);
         advance();
     }
-    o_scannedByte = static_cast<char>(value);
-    return true;
-}
-
-bool Scanner::scanUnicode(unsigned& o_codepoint)
-{
-    unsigned value = 0;
-    for (size_t i = 0; i < 4; ++i)
-    {
-        int const digit = hexValue(m_char);
-        if (digit < 0)
-        {
-            rollback(i);
-            return false;
-        }
-        value = value * 16 + static_cast<unsigned>(digit);
-        advance();
-    }
-    o_codepoint = value;
+    o_value = value;
     return true;
 }
 
@@ -524,10 +506,10 @@ Token::Value Scanner::scanHexString()
     LiteralScope literal(*this, LiteralType::String);
     while (m_char != quote && !m_source.isPastEndOfInput() && !isLineTerminator(m_char))
     {
-        char byte = 0;
-        if (!scanHexByte(byte))
+        unsigned byte = 0;
+        if (!scanHexDigits(2, byte))
             return Token::Illegal;
-        addLiteralChar(byte);
+        addLiteralChar(static_cast<char>(byte));
     }
     if (m_char != quote)
         return Token::Illegal;
@@ -564,13 +546,17 @@ bool Scanner::scanEscape()
         c = '\v';
         break;
     case 'x':
-        if (!scanHexByte(c))
+    {
+        unsigned byte = 0;
+        if (!scanHexDigits(2, byte))
             return false;
+        c = static_cast<char>(byte);
         break;
+    }
     case 'u':
     {
         unsigned codepoint = 0;
-        if (!scanUnicode(codepoint))
+        if (!scanHexDigits(4, codepoint))
             return false;
         appendUtf8(m_nextToken.literal, codepoint);
         return true;

@@ -92,8 +92,9 @@ private:
     /// For operators such as `+`: advances; then `_doubled` for `++`, `_assign` for `+=`, else `_single`.
     Token::Value selectDoubledOrAssign(char _operator, Token::Value _doubled, Token::Value _assign, Token::Value _single);
 
-    bool scanHexByte(char& o_scannedByte);
-    bool scanUnicode(unsigned& o_codepoint);
+    /// Reads `_count` hexadecimal digits into `o_value`; at a character that is no such digit, goes back to
+    /// where it started and returns false.
+    bool scanHexDigits(size_t _count, unsigned& o_value);
 
     void scanToken();
     /// After a `/`: a comment (`Token::Whitespace`, the documentation kept aside) or a division operator.

@@ -164,169 +164,199 @@ void ArrayUtils::incrementByteOffset(unsigned _byteSize, unsigned _byteOffsetPos
         m_context << dupInstruction(p + 1) << Instruction::MUL << swapInstruction(p) << Instruction::POP;
 }
 
+namespace
+{
+
+/// The bytes an element takes in memory; a byte array's elements are single bytes.
+unsigned memoryElementSize(ArrayType const& _array)
+{
+    return _array.isByteArray() ? 1 : _array.baseType()->calldataEncodedSize(true);
+}
+
+/// Stack: target source [length] -> end
+void copyCalldataArrayToMemory(CompilerContext& _context, ArrayType const& _sourceType, bool _padToWordBoundaries)
+{
+    unsigned const w = memoryElementSize(_sourceType);
+    if (!_sourceType.isDynamicallySized())
+        _context << _sourceType.length(); // target src len
+    if (w > 1)
+        _context << u256(w) << Instruction::MUL;                                                          // target src size
+    _context << Instruction::DUP1 << Instruction::DUP3 << Instruction::DUP5 << Instruction::CALLDATACOPY; // target src size
+    if (_sourceType.isByteArray() && _padToWordBoundaries)
+    {
+        // Call data read past its end gives zeros, so one more copy from there zeroes the padding.
+        _context << Instruction::DUP1 << u256(0) << Instruction::SUB << u256(31) << Instruction::AND; // t s size padLen
+        _context << Instruction::CALLDATASIZE << Instruction::DUP3 << Instruction::DUP6 << Instruction::ADD;
+        _context << Instruction::CALLDATACOPY;                                                        // target src size
+        _context << u256(31) << Instruction::ADD << u256(31) << Instruction::NOT << Instruction::AND; // t s paddedSize
+    }
+    _context << Instruction::DUP3 << Instruction::ADD;                      // target src end
+    _context << Instruction::SWAP2 << Instruction::POP << Instruction::POP; // end
+}
+
+/// Stack: target source -> end
+void copyMemoryArrayToMemory(CompilerContext& _context, ArrayType const& _sourceType, bool _padToWordBoundaries)
+{
+    Type const& baseType = *_sourceType.baseType();
+    unsigned const w = memoryElementSize(_sourceType);
+    ArrayUtils arrays(_context);
+    CompilerUtils utils(_context);
+    arrays.retrieveLength(_sourceType); // target source length
+    if (!baseType.isValueType() && !_sourceType.isByteArray())
+    {
+        _context << u256(0) << Instruction::SWAP3; // counter source length target
+        zol::AssemblyItem loopHead = _context.newTag();
+        _context << loopHead;
+        _context << Instruction::DUP2 << Instruction::DUP5 << Instruction::LT << Instruction::ISZERO;
+        zol::AssemblyItem loopExit = _context.appendConditionalJump();
+        _context << Instruction::DUP3 << Instruction::DUP5;
+        arrays.accessIndex(_sourceType, false);
+        MemoryItem(_context, baseType, true).retrieveValue(SourceLocation(), true); // counter source length target element
+        if (auto const* elementArray = dynamic_cast<ArrayType const*>(&baseType))
+            arrays.copyArrayToMemory(*elementArray, _padToWordBoundaries);
+        else
+            utils.storeInMemoryDynamic(baseType, true); // counter source length target'
+        _context << Instruction::SWAP3 << u256(1) << Instruction::ADD << Instruction::SWAP3;
+        _context.appendJumpTo(loopHead);
+        _context << loopExit;
+        _context << Instruction::SWAP3;
+        utils.popStackSlots(3); // target'
+        return;
+    }
+    if (_sourceType.isDynamicallySized())
+        _context << Instruction::SWAP1 << u256(32) << Instruction::ADD << Instruction::SWAP1; // target data length
+    if (w > 1)
+        _context << u256(w) << Instruction::MUL;                             // target source size
+    _context << Instruction::DUP1 << Instruction::DUP4 << Instruction::DUP4; // target source size size target source
+    if (w % 32 == 0 || _padToWordBoundaries)
+        utils.memoryCopy32();
+    else
+        utils.memoryCopy();
+    _context << Instruction::SWAP1 << Instruction::POP; // target size
+    bool const paddingNeeded =
+        _padToWordBoundaries && (_sourceType.isDynamicallySized() ? w % 32 != 0 : (_sourceType.length() * w) % 32 != 0);
+    if (!paddingNeeded)
+    {
+        _context << Instruction::ADD; // end
+        return;
+    }
+    _context << Instruction::SWAP1 << Instruction::DUP2 << Instruction::ADD << Instruction::SWAP1; // end size
+    _context << u256(31) << Instruction::AND;                                                      // end remainder
+    zol::AssemblyItem skip = zol::AssemblyItem(zol::UndefinedItem);
+    if (_sourceType.isDynamicallySized())
+    {
+        _context << Instruction::DUP1 << Instruction::ISZERO;
+        skip = _context.appendConditionalJump();
+    }
+    _context << Instruction::DUP1 << Instruction::DUP3 << Instruction::SUB; // end remainder lastWord
+    _context << Instruction::DUP1 << Instruction::MLOAD;                    // end remainder lastWord word
+    // Keep the remainder bytes and zero the rest of the word.
+    _context << u256(1) << Instruction::DUP4 << u256(32) << Instruction::SUB << u256(0x100) << Instruction::EXP
+             << Instruction::SUB << Instruction::NOT << Instruction::AND;
+    _context << Instruction::DUP2 << Instruction::MSTORE;                               // end remainder lastWord
+    _context << u256(32) << Instruction::ADD << Instruction::SWAP2 << Instruction::POP; // end' remainder
+    if (_sourceType.isDynamicallySized())
+        _context << skip;
+    _context << Instruction::POP; // end
+}
+
+/// Stack: target sref -> end
+void copyStorageArrayToMemory(CompilerContext& _context, ArrayType const& _sourceType, bool _padToWordBoundaries)
+{
+    Type const& baseType = *_sourceType.baseType();
+    unsigned const w = memoryElementSize(_sourceType);
+    ArrayUtils arrays(_context);
+    CompilerUtils utils(_context);
+    internalAssert(baseType.storageSize() > 1 || (baseType.storageSize() == 1 && baseType.storageBytes() > 0),
+                   "Storage element of zero size.");
+    arrays.retrieveLength(_sourceType); // target sref length
+    _context << Instruction::DUP1 << Instruction::ISZERO;
+    zol::AssemblyItem loopExit = _context.appendConditionalJump();
+    if (_sourceType.isByteArray())
+    {
+        _context << Instruction::DUP1 << u256(31) << Instruction::LT;
+        zol::AssemblyItem longForm = _context.appendConditionalJump();
+        // The short form: the slot without its length byte is the data.
+        _context << u256(0x100) << Instruction::DUP1 << Instruction::DUP4 << Instruction::SLOAD << Instruction::DIV
+                 << Instruction::MUL;
+        _context << Instruction::DUP4 << Instruction::MSTORE; // target sref length
+        _context << Instruction::SWAP2;
+        if (_padToWordBoundaries)
+            _context << u256(32);
+        else
+            _context << Instruction::DUP3;
+        _context << Instruction::ADD << Instruction::SWAP2; // target' sref length
+        _context.appendJumpTo(loopExit);
+        _context << longForm;
+    }
+    if (w > 1)
+        _context << u256(w) << Instruction::MUL;
+    _context << Instruction::DUP3 << Instruction::ADD << Instruction::SWAP2; // mend sref mpos
+    if (_sourceType.isDynamicallySized())
+    {
+        _context << Instruction::SWAP1;
+        utils.computeHashStatic();
+        _context << Instruction::SWAP1; // mend dslot mpos
+    }
+    bool const packed = !_sourceType.isByteArray() && baseType.storageBytes() <= 16;
+    if (packed)
+        _context << u256(0) << Instruction::SWAP1; // mend dslot off mpos
+    zol::AssemblyItem loopHead = _context.newTag();
+    _context << loopHead;
+    if (_sourceType.isByteArray())
+    {
+        _context << Instruction::DUP2 << Instruction::SLOAD << Instruction::DUP2 << Instruction::MSTORE;
+        _context << Instruction::SWAP1 << u256(1) << Instruction::ADD << Instruction::SWAP1; // next slot
+        _context << u256(32) << Instruction::ADD;                                            // next word
+    }
+    else
+    {
+        if (packed)
+            _context << Instruction::DUP3 << Instruction::DUP3;
+        else
+            _context << Instruction::DUP2 << u256(0);
+        StorageItem(_context, baseType).retrieveValue(SourceLocation(), true); // ... mpos value
+        if (auto const* elementArray = dynamic_cast<ArrayType const*>(&baseType))
+            arrays.copyArrayToMemory(*elementArray, _padToWordBoundaries);
+        else
+            utils.storeInMemoryDynamic(baseType, true); // ... mpos'
+        if (packed)
+            arrays.incrementByteOffset(baseType.storageBytes(), 2, 3);
+        else
+            _context << Instruction::SWAP1 << baseType.storageSize() << Instruction::ADD << Instruction::SWAP1;
+    }
+    _context << Instruction::DUP1 << dupInstruction(packed ? 5 : 4) << Instruction::GT;
+    _context.appendConditionalJumpTo(loopHead);
+    if (packed)
+        _context << Instruction::SWAP1 << Instruction::POP; // mend dslot mpos
+    if (_padToWordBoundaries && w % 32 != 0)
+    {
+        // mend moves up to the end of the last whole word written.
+        _context << Instruction::DUP3 << Instruction::SWAP1 << Instruction::SUB << u256(31) << Instruction::AND;
+        _context << Instruction::DUP3 << Instruction::ADD << Instruction::SWAP2;
+    }
+    _context << loopExit;
+    _context << Instruction::POP << Instruction::POP; // end
+}
+
+} // namespace
+
 void ArrayUtils::copyArrayToMemory(ArrayType const& _sourceType, bool _padToWordBoundaries) const
 {
     Type const& baseType = *_sourceType.baseType();
     unimplementedAssert(!baseType.isDynamicallySized(), "Nested dynamic arrays not implemented here.");
-    CompilerUtils utils(m_context);
-    unsigned const w = _sourceType.isByteArray() ? 1 : baseType.calldataEncodedSize(true);
-    internalAssert(_sourceType.isByteArray() || w >= 0x20, "Array element of less than a word in memory.");
-
+    internalAssert(_sourceType.isByteArray() || memoryElementSize(_sourceType) >= 0x20,
+                   "Array element of less than a word in memory.");
     switch (_sourceType.location())
     {
     case DataLocation::CallData:
-    {
-        if (!_sourceType.isDynamicallySized())
-            m_context << _sourceType.length(); // target src len
-        if (w > 1)
-            m_context << u256(w) << Instruction::MUL;                                                          // target src size
-        m_context << Instruction::DUP1 << Instruction::DUP3 << Instruction::DUP5 << Instruction::CALLDATACOPY; // target src size
-        if (_sourceType.isByteArray() && _padToWordBoundaries)
-        {
-            // Call data read past its end gives zeros, so one more copy from there zeroes the padding.
-            m_context << Instruction::DUP1 << u256(0) << Instruction::SUB << u256(31) << Instruction::AND; // t s size padLen
-            m_context << Instruction::CALLDATASIZE << Instruction::DUP3 << Instruction::DUP6 << Instruction::ADD;
-            m_context << Instruction::CALLDATACOPY;                                                        // target src size
-            m_context << u256(31) << Instruction::ADD << u256(31) << Instruction::NOT << Instruction::AND; // t s paddedSize
-        }
-        m_context << Instruction::DUP3 << Instruction::ADD;                      // target src end
-        m_context << Instruction::SWAP2 << Instruction::POP << Instruction::POP; // end
+        copyCalldataArrayToMemory(m_context, _sourceType, _padToWordBoundaries);
         break;
-    }
     case DataLocation::Memory:
-    {
-        retrieveLength(_sourceType); // target source length
-        if (!baseType.isValueType() && !_sourceType.isByteArray())
-        {
-            m_context << u256(0) << Instruction::SWAP3; // counter source length target
-            zol::AssemblyItem loopHead = m_context.newTag();
-            m_context << loopHead;
-            m_context << Instruction::DUP2 << Instruction::DUP5 << Instruction::LT << Instruction::ISZERO;
-            zol::AssemblyItem loopExit = m_context.appendConditionalJump();
-            m_context << Instruction::DUP3 << Instruction::DUP5;
-            accessIndex(_sourceType, false);
-            MemoryItem(m_context, baseType, true).retrieveValue(SourceLocation(), true); // counter source length target element
-            if (auto const* elementArray = dynamic_cast<ArrayType const*>(&baseType))
-                copyArrayToMemory(*elementArray, _padToWordBoundaries);
-            else
-                utils.storeInMemoryDynamic(baseType, true); // counter source length target'
-            m_context << Instruction::SWAP3 << u256(1) << Instruction::ADD << Instruction::SWAP3;
-            m_context.appendJumpTo(loopHead);
-            m_context << loopExit;
-            m_context << Instruction::SWAP3;
-            utils.popStackSlots(3); // target'
-            break;
-        }
-        if (_sourceType.isDynamicallySized())
-            m_context << Instruction::SWAP1 << u256(32) << Instruction::ADD << Instruction::SWAP1; // target data length
-        if (w > 1)
-            m_context << u256(w) << Instruction::MUL;                             // target source size
-        m_context << Instruction::DUP1 << Instruction::DUP4 << Instruction::DUP4; // target source size size target source
-        if (w % 32 == 0 || _padToWordBoundaries)
-            utils.memoryCopy32();
-        else
-            utils.memoryCopy();
-        m_context << Instruction::SWAP1 << Instruction::POP; // target size
-        bool const paddingNeeded =
-            _padToWordBoundaries && (_sourceType.isDynamicallySized() ? w % 32 != 0 : (_sourceType.length() * w) % 32 != 0);
-        if (!paddingNeeded)
-        {
-            m_context << Instruction::ADD; // end
-            break;
-        }
-        m_context << Instruction::SWAP1 << Instruction::DUP2 << Instruction::ADD << Instruction::SWAP1; // end size
-        m_context << u256(31) << Instruction::AND;                                                      // end remainder
-        zol::AssemblyItem skip = zol::AssemblyItem(zol::UndefinedItem);
-        if (_sourceType.isDynamicallySized())
-        {
-            m_context << Instruction::DUP1 << Instruction::ISZERO;
-            skip = m_context.appendConditionalJump();
-        }
-        m_context << Instruction::DUP1 << Instruction::DUP3 << Instruction::SUB; // end remainder lastWord
-        m_context << Instruction::DUP1 << Instruction::MLOAD;                    // end remainder lastWord word
-        // Keep the remainder bytes and zero the rest of the word.
-        m_context << u256(1) << Instruction::DUP4 << u256(32) << Instruction::SUB << u256(0x100) << Instruction::EXP
-                  << Instruction::SUB << Instruction::NOT << Instruction::AND;
-        m_context << Instruction::DUP2 << Instruction::MSTORE;                               // end remainder lastWord
-        m_context << u256(32) << Instruction::ADD << Instruction::SWAP2 << Instruction::POP; // end' remainder
-        if (_sourceType.isDynamicallySized())
-            m_context << skip;
-        m_context << Instruction::POP; // end
+        copyMemoryArrayToMemory(m_context, _sourceType, _padToWordBoundaries);
         break;
-    }
     case DataLocation::Storage:
-    {
-        internalAssert(baseType.storageSize() > 1 || (baseType.storageSize() == 1 && baseType.storageBytes() > 0),
-                       "Storage element of zero size.");
-        retrieveLength(_sourceType); // target sref length
-        m_context << Instruction::DUP1 << Instruction::ISZERO;
-        zol::AssemblyItem loopExit = m_context.appendConditionalJump();
-        if (_sourceType.isByteArray())
-        {
-            m_context << Instruction::DUP1 << u256(31) << Instruction::LT;
-            zol::AssemblyItem longForm = m_context.appendConditionalJump();
-            // The short form: the slot without its length byte is the data.
-            m_context << u256(0x100) << Instruction::DUP1 << Instruction::DUP4 << Instruction::SLOAD << Instruction::DIV
-                      << Instruction::MUL;
-            m_context << Instruction::DUP4 << Instruction::MSTORE; // target sref length
-            m_context << Instruction::SWAP2;
-            if (_padToWordBoundaries)
-                m_context << u256(32);
-            else
-                m_context << Instruction::DUP3;
-            m_context << Instruction::ADD << Instruction::SWAP2; // target' sref length
-            m_context.appendJumpTo(loopExit);
-            m_context << longForm;
-        }
-        if (w > 1)
-            m_context << u256(w) << Instruction::MUL;
-        m_context << Instruction::DUP3 << Instruction::ADD << Instruction::SWAP2; // mend sref mpos
-        if (_sourceType.isDynamicallySized())
-        {
-            m_context << Instruction::SWAP1;
-            utils.computeHashStatic();
-            m_context << Instruction::SWAP1; // mend dslot mpos
-        }
-        bool const packed = !_sourceType.isByteArray() && baseType.storageBytes() <= 16;
-        if (packed)
-            m_context << u256(0) << Instruction::SWAP1; // mend dslot off mpos
-        zol::AssemblyItem loopHead = m_context.newTag();
-        m_context << loopHead;
-        if (_sourceType.isByteArray())
-        {
-            m_context << Instruction::DUP2 << Instruction::SLOAD << Instruction::DUP2 << Instruction::MSTORE;
-            m_context << Instruction::SWAP1 << u256(1) << Instruction::ADD << Instruction::SWAP1; // next slot
-            m_context << u256(32) << Instruction::ADD;                                            // next word
-        }
-        else
-        {
-            if (packed)
-                m_context << Instruction::DUP3 << Instruction::DUP3;
-            else
-                m_context << Instruction::DUP2 << u256(0);
-            StorageItem(m_context, baseType).retrieveValue(SourceLocation(), true); // ... mpos value
-            if (auto const* elementArray = dynamic_cast<ArrayType const*>(&baseType))
-                copyArrayToMemory(*elementArray, _padToWordBoundaries);
-            else
-                utils.storeInMemoryDynamic(baseType, true); // ... mpos'
-            if (packed)
-                incrementByteOffset(baseType.storageBytes(), 2, 3);
-            else
-                m_context << Instruction::SWAP1 << baseType.storageSize() << Instruction::ADD << Instruction::SWAP1;
-        }
-        m_context << Instruction::DUP1 << dupInstruction(packed ? 5 : 4) << Instruction::GT;
-        m_context.appendConditionalJumpTo(loopHead);
-        if (packed)
-            m_context << Instruction::SWAP1 << Instruction::POP; // mend dslot mpos
-        if (_padToWordBoundaries && w % 32 != 0)
-        {
-            // mend moves up to the end of the last whole word written.
-            m_context << Instruction::DUP3 << Instruction::SWAP1 << Instruction::SUB << u256(31) << Instruction::AND;
-            m_context << Instruction::DUP3 << Instruction::ADD << Instruction::SWAP2;
-        }
-        m_context << loopExit;
-        m_context << Instruction::POP << Instruction::POP; // end
+        copyStorageArrayToMemory(m_context, _sourceType, _padToWordBoundaries);
         break;
-    }
     }
 }

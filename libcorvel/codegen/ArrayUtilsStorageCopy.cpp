@@ -36,6 +36,33 @@ void maskToLength(CompilerContext& _context, unsigned _lengthDepth)
              << u256(2) << Instruction::EXP << Instruction::SUB << Instruction::NOT << Instruction::AND;
 }
 
+/// The length slot of a target byte array, which holds a short array's data too; a short array is then complete
+/// and the code jumps to `_finish`. Stack: tgt tend slen tpos src -> tgt tend slen tpos src
+void copyByteArrayLengthSlot(CompilerContext& _context, ArrayType const& _source, zol::AssemblyItem const& _finish)
+{
+    CompilerUtils utils(_context);
+    bool const fromStorage = _source.location() == DataLocation::Storage;
+    bool const fromCalldata = _source.location() == DataLocation::CallData;
+    _context << Instruction::DUP3 << u256(31) << Instruction::LT;
+    zol::AssemblyItem longForm = _context.appendConditionalJump();
+    internalAssert(_source.isByteArray(), "");
+    if (fromStorage)
+        _context << Instruction::DUP1 << Instruction::SLOAD << Instruction::DUP6 << Instruction::SSTORE;
+    else
+    {
+        _context << Instruction::DUP1;
+        utils.loadFromMemoryDynamic(*TypeProvider::uint256(), fromCalldata, true, false); // tgt tend slen tpos src word
+        // The bytes after the data belong to whoever wrote the source; the short form must hold zeros there.
+        maskToLength(_context, 4);
+        _context << Instruction::DUP4 << Instruction::DUP1 << Instruction::ADD << Instruction::OR;
+        _context << Instruction::DUP6 << Instruction::SSTORE;
+    }
+    _context.appendJumpTo(_finish);
+    _context << longForm;
+    _context << Instruction::DUP3 << Instruction::DUP1 << Instruction::ADD << u256(1) << Instruction::ADD;
+    _context << Instruction::DUP6 << Instruction::SSTORE;
+}
+
 /// The routine body. Stack: tgt src slen -> tgt
 void copyArrayToStorageBody(CompilerContext& _context, ArrayType const& _target, ArrayType const& _source)
 {
@@ -70,26 +97,7 @@ void copyArrayToStorageBody(CompilerContext& _context, ArrayType const& _target,
 
     zol::AssemblyItem finish = _context.newTag();
     if (_target.isByteArray())
-    {
-        _context << Instruction::DUP3 << u256(31) << Instruction::LT;
-        zol::AssemblyItem longForm = _context.appendConditionalJump();
-        internalAssert(_source.isByteArray(), "");
-        if (fromStorage)
-            _context << Instruction::DUP1 << Instruction::SLOAD << Instruction::DUP6 << Instruction::SSTORE;
-        else
-        {
-            _context << Instruction::DUP1;
-            utils.loadFromMemoryDynamic(*TypeProvider::uint256(), fromCalldata, true, false); // tgt tend slen tpos src word
-            // The bytes after the data belong to whoever wrote the source; the short form must hold zeros there.
-            maskToLength(_context, 4);
-            _context << Instruction::DUP4 << Instruction::DUP1 << Instruction::ADD << Instruction::OR;
-            _context << Instruction::DUP6 << Instruction::SSTORE;
-        }
-        _context.appendJumpTo(finish);
-        _context << longForm;
-        _context << Instruction::DUP3 << Instruction::DUP1 << Instruction::ADD << u256(1) << Instruction::ADD;
-        _context << Instruction::DUP6 << Instruction::SSTORE;
-    }
+        copyByteArrayLengthSlot(_context, _source, finish);
     _context << Instruction::DUP3 << Instruction::ISZERO;
     _context.appendConditionalJumpTo(finish);
 

@@ -72,6 +72,50 @@ private:
     /// Stack: amount value -> result
     void appendShiftOperatorCode(Token::Value _operator, Type const& _valueType, Type const& _shiftAmountType);
 
+    // Member access, by the kind of the member. The bound function and the members of a type evaluate the base;
+    // the others find its value on the stack.
+    /// A function bound by a using-for directive. Stack: -> function value self
+    void appendBoundFunctionMember(MemberAccess const& _memberAccess, FunctionType const& _function);
+    /// A member of a contract or enum type, named through the type. Stack: -> value
+    void appendTypeMember(MemberAccess const& _memberAccess, TypeType const& _typeType);
+    /// Stack: base -> value
+    void appendAddressOrContractMember(MemberAccess const& _memberAccess);
+    /// A member of `block`, `msg`, `tx` or `abi`. Stack: -> value
+    void appendMagicMember(MemberAccess const& _memberAccess);
+    /// Stack: reference -> (lvalue or value)
+    void appendStructMember(MemberAccess const& _memberAccess);
+    /// Stack: reference -> (lvalue or value)
+    void appendArrayMember(MemberAccess const& _memberAccess);
+
+    // Calls, by the kind of the function; each evaluates the arguments, given in parameter order.
+    /// Stack: -> memory pointer
+    void appendStructConstructorCall(FunctionCall const& _functionCall, FunctionType const& _functionType,
+                                     std::vector<ASTPointer<Expression const>> const& _arguments);
+    /// Stack: -> return values
+    void appendInternalFunctionCall(FunctionCall const& _functionCall, FunctionType const& _functionType,
+                                    std::vector<ASTPointer<Expression const>> const& _arguments);
+    /// Stack: -> identity
+    void appendContractCreation(FunctionCall const& _functionCall, FunctionType const& _functionType,
+                                std::vector<ASTPointer<Expression const>> const& _arguments);
+    /// Stack: -> success flag for send, nothing for transfer
+    void appendSendOrTransfer(FunctionCall const& _functionCall, FunctionType const& _functionType,
+                              std::vector<ASTPointer<Expression const>> const& _arguments);
+    /// Stack: -> the function value with the new gas
+    void appendSetGas(FunctionCall const& _functionCall, FunctionType const& _functionType,
+                      std::vector<ASTPointer<Expression const>> const& _arguments);
+    /// addmod and mulmod. Stack: -> result
+    void appendModularOperation(FunctionType const& _functionType, std::vector<ASTPointer<Expression const>> const& _arguments);
+    /// Stack: -> new length
+    void appendArrayPush(FunctionCall const& _functionCall, FunctionType const& _functionType,
+                         std::vector<ASTPointer<Expression const>> const& _arguments);
+    /// A memory array of the given length. Stack: -> pointer
+    void appendNewMemoryArray(FunctionCall const& _functionCall, std::vector<ASTPointer<Expression const>> const& _arguments);
+    /// Stack: ->
+    void appendAssertOrRequire(FunctionType const& _functionType, std::vector<ASTPointer<Expression const>> const& _arguments);
+    /// A built-in that a precompiled contract serves. Stack: -> return values
+    void appendPrecompiledCall(FunctionCall const& _functionCall, FunctionType const& _functionType,
+                               std::vector<ASTPointer<Expression const>> const& _arguments);
+
     /// Stack: identity [selector] [self] [gas] [value] -> success flag, or the decoded return values
     void appendExternalFunctionCall(FunctionType const& _functionType,
                                     std::vector<ASTPointer<Expression const>> const& _arguments);

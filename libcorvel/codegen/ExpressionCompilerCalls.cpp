@@ -92,18 +92,7 @@ bool ExpressionCompiler::visit(FunctionCall const& _functionCall)
 
     if (_functionCall.annotation().kind == FunctionCallKind::StructConstructorCall)
     {
-        auto const& structType =
-            dynamic_cast<StructType const&>(*dynamic_cast<TypeType const&>(*callee.annotation().type).actualType());
-        m_context << std::max(u256(32), structType.memorySize());
-        utils().allocateMemory();
-        m_context << Instruction::DUP1; // pointer cursor
-        for (size_t i = 0; i < arguments.size(); ++i)
-        {
-            arguments[i]->accept(*this);
-            utils().convertType(*arguments[i]->annotation().type, *parameterTypes[i]);
-            utils().storeInMemoryDynamic(*parameterTypes[i]); // pointer cursor'
-        }
-        m_context << Instruction::POP; // pointer
+        appendStructConstructorCall(_functionCall, functionType, arguments);
         return false;
     }
 
@@ -114,41 +103,8 @@ bool ExpressionCompiler::visit(FunctionCall const& _functionCall)
     switch (functionType.kind())
     {
     case Kind::Internal:
-    {
-        zol::AssemblyItem returnLabel = m_context.pushNewTag();
-        for (size_t i = 0; i < arguments.size(); ++i)
-        {
-            arguments[i]->accept(*this);
-            utils().convertType(*arguments[i]->annotation().type, *parameterTypes[i]);
-        }
-        auto const* identifier = dynamic_cast<Identifier const*>(&callee);
-        auto const* definition =
-            identifier ? dynamic_cast<FunctionDefinition const*>(identifier->annotation().referencedDeclaration) : nullptr;
-        if (definition)
-        {
-            CompilerContext::LocationSetter calleeLocation(m_context, *identifier);
-            utils().pushCombinedFunctionEntryLabel(m_context.resolveVirtualFunction(*definition), false);
-        }
-        else
-            callee.accept(*this); // return args function [self]
-        unsigned parameterSize = CompilerUtils::sizeOnStack(parameterTypes);
-        if (functionType.bound())
-        {
-            unsigned const selfSize = functionType.selfType()->sizeOnStack();
-            utils().moveIntoStack(parameterSize + 1, selfSize); // return self args function
-            parameterSize += selfSize;
-        }
-        // The combined label holds the creation entry above the runtime entry.
-        if (m_context.runtimeContext())
-            utils().rightShiftNumberOnStack(32);
-        else
-            m_context << u256(0xffffffff) << Instruction::AND;
-        m_context.appendJump(zol::AssemblyItem::JumpType::IntoFunction);
-        m_context << returnLabel;
-        unsigned const returnSize = CompilerUtils::sizeOnStack(functionType.returnParameterTypes());
-        m_context.adjustStackOffset(int(returnSize) - int(parameterSize) - 1);
+        appendInternalFunctionCall(_functionCall, functionType, arguments);
         break;
-    }
     case Kind::External:
     case Kind::CallCode:
     case Kind::DelegateCall:
@@ -159,52 +115,12 @@ bool ExpressionCompiler::visit(FunctionCall const& _functionCall)
         appendExternalFunctionCall(functionType, arguments);
         break;
     case Kind::Creation:
-    {
-        callee.accept(*this); // [value]
-        internalAssert(!functionType.gasSet(), "Gas limit set for contract creation.");
-        internalAssert(functionType.returnParameterTypes().size() == 1, "");
-        TypePointers argumentTypes;
-        for (ASTPointer<Expression const> const& argument : arguments)
-        {
-            argument->accept(*this);
-            argumentTypes.push_back(argument->annotation().type);
-        }
-        TypePointer const& contractType = functionType.returnParameterTypes().front();
-        ContractDefinition const& contract = dynamic_cast<ContractType const&>(*contractType).contractDefinition();
-        m_context.callLowLevelFunction("$copyContractCreationCodeToMemory_" + contractType->identifier(), 0, 1,
-                                       [&contract](CompilerContext& _context) { copyContractCreationCode(_context, contract); });
-        utils().abiEncode(argumentTypes, parameterTypes); // [value] end
-        utils().toSizeAfterFreeMemoryPointer();           // [value] size start
-        if (functionType.valueSet())
-            m_context << Instruction::DUP3;
-        else
-            m_context << u256(0);
-        m_context << Instruction::CREATE; // [value] identity
-        m_context << Instruction::DUP1 << Instruction::ISZERO;
-        m_context.appendConditionalRevert(true);
-        if (functionType.valueSet())
-            m_context << Instruction::SWAP1 << Instruction::POP;
+        appendContractCreation(_functionCall, functionType, arguments);
         break;
-    }
     case Kind::Send:
     case Kind::Transfer:
-    {
-        callee.accept(*this); // identity
-        m_context << u256(zol::GasCosts::callStipend);
-        arguments.front()->accept(*this);
-        utils().convertType(*arguments.front()->annotation().type, *parameterTypes.front(), true);
-        // The stipend goes only with a zero amount. Stack: identity gas amount
-        m_context << Instruction::SWAP1 << Instruction::DUP2 << Instruction::ISZERO << Instruction::MUL << Instruction::SWAP1;
-        FunctionType const bareCall(TypePointers{}, TypePointers{}, {}, {}, Kind::BareCall, false, StateMutability::NonPayable,
-                                    nullptr, true, true);
-        appendExternalFunctionCall(bareCall, {}); // success
-        if (functionType.kind() == Kind::Transfer)
-        {
-            m_context << Instruction::ISZERO;
-            m_context.appendConditionalRevert(true);
-        }
+        appendSendOrTransfer(_functionCall, functionType, arguments);
         break;
-    }
     case Kind::SHA3:
         builtins::appendKeccak256(m_context, *this, functionType, arguments);
         break;
@@ -242,18 +158,8 @@ bool ExpressionCompiler::visit(FunctionCall const& _functionCall)
         builtins::appendEvent(m_context, *this, _functionCall, functionType, arguments);
         break;
     case Kind::SetGas:
-    {
-        callee.accept(*this);
-        arguments.front()->accept(*this);
-        utils().convertType(*arguments.front()->annotation().type, *TypeProvider::uint256(), true);
-        // The new gas goes below an existing value, in place of an existing gas.
-        unsigned const depth = unsigned(functionType.gasSet()) + unsigned(functionType.valueSet());
-        if (depth > 0)
-            m_context << swapInstruction(depth);
-        if (functionType.gasSet())
-            m_context << Instruction::POP;
+        appendSetGas(_functionCall, functionType, arguments);
         break;
-    }
     case Kind::SetValue:
         callee.accept(*this);
         if (functionType.valueSet())
@@ -269,106 +175,19 @@ bool ExpressionCompiler::visit(FunctionCall const& _functionCall)
         break;
     case Kind::AddMod:
     case Kind::MulMod:
-    {
-        // The modulus first: a zero one stops before the other operands are evaluated.
-        arguments[2]->accept(*this);
-        utils().convertType(*arguments[2]->annotation().type, *TypeProvider::uint256());
-        m_context << Instruction::DUP1 << Instruction::ISZERO;
-        m_context.appendConditionalInvalid();
-        for (size_t i : {size_t(1), size_t(0)})
-        {
-            arguments[i]->accept(*this);
-            utils().convertType(*arguments[i]->annotation().type, *TypeProvider::uint256());
-        }
-        m_context << (functionType.kind() == Kind::AddMod ? Instruction::ADDMOD : Instruction::MULMOD);
+        appendModularOperation(functionType, arguments);
         break;
-    }
     case Kind::ArrayPush:
     case Kind::ByteArrayPush:
-    {
-        callee.accept(*this); // ref
-        internalAssert(parameterTypes.size() == 1 && parameterTypes.front(), "");
-        TypePointer const& parameterType = parameterTypes.front();
-        auto const arrayType = functionType.kind() == Kind::ArrayPush
-                                   ? std::make_shared<ArrayType>(DataLocation::Storage, parameterType)
-                                   : std::make_shared<ArrayType>(DataLocation::Storage);
-        Expression const& argument = *arguments.front();
-        TypePointer const& argumentType = argument.annotation().type;
-        argument.accept(*this);
-        utils().moveToStackTop(argumentType->sizeOnStack(), 1); // value ref
-        m_context << Instruction::DUP1;
-        ArrayUtils(m_context).incrementDynamicArraySize(*arrayType);                         // value ref newlen
-        m_context << Instruction::SWAP1 << u256(1) << Instruction::DUP3 << Instruction::SUB; // value newlen ref index
-        ArrayUtils(m_context).accessIndex(*arrayType, false);                                // value newlen slot off
-        utils().moveToStackTop(3, argumentType->sizeOnStack());                              // newlen slot off value
-        TypePointer const temporaryType = argumentType->closestTemporaryType(arrayType->baseType());
-        internalAssert(temporaryType, "");
-        utils().convertType(*argumentType, *temporaryType);
-        utils().moveToStackTop(1 + temporaryType->sizeOnStack(), 1);
-        utils().moveToStackTop(1 + temporaryType->sizeOnStack(), 1); // newlen value slot off
-        if (functionType.kind() == Kind::ArrayPush)
-            StorageItem(m_context, *parameterType).storeValue(*temporaryType, _functionCall.location(), true);
-        else
-            StorageByteArrayElement(m_context).storeValue(*temporaryType, _functionCall.location(), true);
-        break; // newlen
-    }
-    case Kind::ObjectCreation:
-    {
-        auto const& arrayType = dynamic_cast<ArrayType const&>(*_functionCall.annotation().type);
-        callee.accept(*this);
-        internalAssert(arguments.size() == 1, "");
-        arguments.front()->accept(*this);
-        utils().convertType(*arguments.front()->annotation().type, *TypeProvider::uint256());
-        // A length whose byte size wraps would make the array overlap all later memory.
-        m_context << Instruction::DUP1 << u256(0xffffffffffffffff) << Instruction::LT;
-        m_context.appendConditionalInvalid();
-        utils().fetchFreeMemoryPointer();
-        m_context << Instruction::SWAP1 << Instruction::DUP1 << Instruction::DUP3 << Instruction::MSTORE;
-        m_context << Instruction::DUP1; // pointer length length
-        if (arrayType.isByteArray())
-            m_context << u256(31) << Instruction::ADD << u256(31) << Instruction::NOT << Instruction::AND;
-        else
-            m_context << u256(arrayType.baseType()->memoryHeadSize()) << Instruction::MUL;
-        m_context << u256(32) << Instruction::ADD << Instruction::DUP3 << Instruction::ADD;
-        utils().storeFreeMemoryPointer(); // pointer length
-        m_context << Instruction::DUP1 << Instruction::ISZERO;
-        zol::AssemblyItem skip = m_context.appendConditionalJump();
-        m_context << Instruction::DUP2 << u256(32) << Instruction::ADD;
-        utils().zeroInitialiseMemoryArray(arrayType);
-        m_context << skip << Instruction::POP; // pointer
+        appendArrayPush(_functionCall, functionType, arguments);
         break;
-    }
+    case Kind::ObjectCreation:
+        appendNewMemoryArray(_functionCall, arguments);
+        break;
     case Kind::Assert:
     case Kind::Require:
-    {
-        arguments.front()->accept(*this);
-        utils().convertType(*arguments.front()->annotation().type, *parameterTypes.front());
-        TypePointer messageType;
-        if (arguments.size() > 1)
-        {
-            internalAssert(arguments.size() == 2 && functionType.kind() == Kind::Require, "");
-            // The message is evaluated whether or not the condition holds.
-            arguments[1]->accept(*this);
-            messageType = arguments[1]->annotation().type;
-            if (messageType->sizeOnStack() > 0)
-                utils().moveIntoStack(1, messageType->sizeOnStack()); // message condition
-        }
-        m_context << Instruction::ISZERO << Instruction::ISZERO;
-        zol::AssemblyItem success = m_context.appendConditionalJump();
-        if (functionType.kind() == Kind::Assert)
-            m_context.appendInvalid();
-        else if (messageType)
-        {
-            utils().revertWithStringData(*messageType);
-            m_context.adjustStackOffset(int(messageType->sizeOnStack()));
-        }
-        else
-            m_context.appendRevert();
-        m_context << success;
-        if (messageType)
-            utils().popStackElement(*messageType);
+        appendAssertOrRequire(functionType, arguments);
         break;
-    }
     case Kind::ABIEncode:
     case Kind::ABIEncodePacked:
     case Kind::ABIEncodeWithSelector:
@@ -379,14 +198,253 @@ bool ExpressionCompiler::visit(FunctionCall const& _functionCall)
         m_context << Instruction::GAS;
         break;
     default:
-        if (!isPrecompiledCall(functionType.kind()))
-            internalAssert(false, "Invalid function type.");
-        callee.accept(*this);
-        m_context << builtins::precompiledContractIdentity(functionType.kind());
-        for (unsigned i = functionType.sizeOnStack(); i > 0; --i)
-            m_context << swapInstruction(i);
-        appendExternalFunctionCall(functionType, arguments);
+        appendPrecompiledCall(_functionCall, functionType, arguments);
         break;
     }
     return false;
+}
+
+void ExpressionCompiler::appendStructConstructorCall(FunctionCall const& _functionCall, FunctionType const& _functionType,
+                                                     std::vector<ASTPointer<Expression const>> const& _arguments)
+{
+    Expression const& callee = _functionCall.expression();
+    TypePointers const parameterTypes = _functionType.parameterTypes();
+    auto const& structType =
+        dynamic_cast<StructType const&>(*dynamic_cast<TypeType const&>(*callee.annotation().type).actualType());
+    m_context << std::max(u256(32), structType.memorySize());
+    utils().allocateMemory();
+    m_context << Instruction::DUP1; // pointer cursor
+    for (size_t i = 0; i < _arguments.size(); ++i)
+    {
+        _arguments[i]->accept(*this);
+        utils().convertType(*_arguments[i]->annotation().type, *parameterTypes[i]);
+        utils().storeInMemoryDynamic(*parameterTypes[i]); // pointer cursor'
+    }
+    m_context << Instruction::POP; // pointer
+}
+
+void ExpressionCompiler::appendInternalFunctionCall(FunctionCall const& _functionCall, FunctionType const& _functionType,
+                                                    std::vector<ASTPointer<Expression const>> const& _arguments)
+{
+    Expression const& callee = _functionCall.expression();
+    TypePointers const parameterTypes = _functionType.parameterTypes();
+    zol::AssemblyItem returnLabel = m_context.pushNewTag();
+    for (size_t i = 0; i < _arguments.size(); ++i)
+    {
+        _arguments[i]->accept(*this);
+        utils().convertType(*_arguments[i]->annotation().type, *parameterTypes[i]);
+    }
+    auto const* identifier = dynamic_cast<Identifier const*>(&callee);
+    auto const* definition =
+        identifier ? dynamic_cast<FunctionDefinition const*>(identifier->annotation().referencedDeclaration) : nullptr;
+    if (definition)
+    {
+        CompilerContext::LocationSetter calleeLocation(m_context, *identifier);
+        utils().pushCombinedFunctionEntryLabel(m_context.resolveVirtualFunction(*definition), false);
+    }
+    else
+        callee.accept(*this); // return args function [self]
+    unsigned parameterSize = CompilerUtils::sizeOnStack(parameterTypes);
+    if (_functionType.bound())
+    {
+        unsigned const selfSize = _functionType.selfType()->sizeOnStack();
+        utils().moveIntoStack(parameterSize + 1, selfSize); // return self args function
+        parameterSize += selfSize;
+    }
+    // The combined label holds the creation entry above the runtime entry.
+    if (m_context.runtimeContext())
+        utils().rightShiftNumberOnStack(32);
+    else
+        m_context << u256(0xffffffff) << Instruction::AND;
+    m_context.appendJump(zol::AssemblyItem::JumpType::IntoFunction);
+    m_context << returnLabel;
+    unsigned const returnSize = CompilerUtils::sizeOnStack(_functionType.returnParameterTypes());
+    m_context.adjustStackOffset(int(returnSize) - int(parameterSize) - 1);
+}
+
+void ExpressionCompiler::appendContractCreation(FunctionCall const& _functionCall, FunctionType const& _functionType,
+                                                std::vector<ASTPointer<Expression const>> const& _arguments)
+{
+    Expression const& callee = _functionCall.expression();
+    TypePointers const parameterTypes = _functionType.parameterTypes();
+    callee.accept(*this); // [value]
+    internalAssert(!_functionType.gasSet(), "Gas limit set for contract creation.");
+    internalAssert(_functionType.returnParameterTypes().size() == 1, "");
+    TypePointers argumentTypes;
+    for (ASTPointer<Expression const> const& argument : _arguments)
+    {
+        argument->accept(*this);
+        argumentTypes.push_back(argument->annotation().type);
+    }
+    TypePointer const& contractType = _functionType.returnParameterTypes().front();
+    ContractDefinition const& contract = dynamic_cast<ContractType const&>(*contractType).contractDefinition();
+    m_context.callLowLevelFunction("$copyContractCreationCodeToMemory_" + contractType->identifier(), 0, 1,
+                                   [&contract](CompilerContext& _context) { copyContractCreationCode(_context, contract); });
+    utils().abiEncode(argumentTypes, parameterTypes); // [value] end
+    utils().toSizeAfterFreeMemoryPointer();           // [value] size start
+    if (_functionType.valueSet())
+        m_context << Instruction::DUP3;
+    else
+        m_context << u256(0);
+    m_context << Instruction::CREATE; // [value] identity
+    m_context << Instruction::DUP1 << Instruction::ISZERO;
+    m_context.appendConditionalRevert(true);
+    if (_functionType.valueSet())
+        m_context << Instruction::SWAP1 << Instruction::POP;
+}
+
+void ExpressionCompiler::appendSendOrTransfer(FunctionCall const& _functionCall, FunctionType const& _functionType,
+                                              std::vector<ASTPointer<Expression const>> const& _arguments)
+{
+    Expression const& callee = _functionCall.expression();
+    TypePointers const parameterTypes = _functionType.parameterTypes();
+    callee.accept(*this); // identity
+    m_context << u256(zol::GasCosts::callStipend);
+    _arguments.front()->accept(*this);
+    utils().convertType(*_arguments.front()->annotation().type, *parameterTypes.front(), true);
+    // The stipend goes only with a zero amount. Stack: identity gas amount
+    m_context << Instruction::SWAP1 << Instruction::DUP2 << Instruction::ISZERO << Instruction::MUL << Instruction::SWAP1;
+    FunctionType const bareCall(TypePointers{}, TypePointers{}, {}, {}, Kind::BareCall, false, StateMutability::NonPayable,
+                                nullptr, true, true);
+    appendExternalFunctionCall(bareCall, {}); // success
+    if (_functionType.kind() == Kind::Transfer)
+    {
+        m_context << Instruction::ISZERO;
+        m_context.appendConditionalRevert(true);
+    }
+}
+
+void ExpressionCompiler::appendSetGas(FunctionCall const& _functionCall, FunctionType const& _functionType,
+                                      std::vector<ASTPointer<Expression const>> const& _arguments)
+{
+    Expression const& callee = _functionCall.expression();
+    callee.accept(*this);
+    _arguments.front()->accept(*this);
+    utils().convertType(*_arguments.front()->annotation().type, *TypeProvider::uint256(), true);
+    // The new gas goes below an existing value, in place of an existing gas.
+    unsigned const depth = unsigned(_functionType.gasSet()) + unsigned(_functionType.valueSet());
+    if (depth > 0)
+        m_context << swapInstruction(depth);
+    if (_functionType.gasSet())
+        m_context << Instruction::POP;
+}
+
+void ExpressionCompiler::appendModularOperation(FunctionType const& _functionType,
+                                                std::vector<ASTPointer<Expression const>> const& _arguments)
+{
+    // The modulus first: a zero one stops before the other operands are evaluated.
+    _arguments[2]->accept(*this);
+    utils().convertType(*_arguments[2]->annotation().type, *TypeProvider::uint256());
+    m_context << Instruction::DUP1 << Instruction::ISZERO;
+    m_context.appendConditionalInvalid();
+    for (size_t i : {size_t(1), size_t(0)})
+    {
+        _arguments[i]->accept(*this);
+        utils().convertType(*_arguments[i]->annotation().type, *TypeProvider::uint256());
+    }
+    m_context << (_functionType.kind() == Kind::AddMod ? Instruction::ADDMOD : Instruction::MULMOD);
+}
+
+void ExpressionCompiler::appendArrayPush(FunctionCall const& _functionCall, FunctionType const& _functionType,
+                                         std::vector<ASTPointer<Expression const>> const& _arguments)
+{
+    Expression const& callee = _functionCall.expression();
+    TypePointers const parameterTypes = _functionType.parameterTypes();
+    callee.accept(*this); // ref
+    internalAssert(parameterTypes.size() == 1 && parameterTypes.front(), "");
+    TypePointer const& parameterType = parameterTypes.front();
+    auto const arrayType = _functionType.kind() == Kind::ArrayPush
+                               ? std::make_shared<ArrayType>(DataLocation::Storage, parameterType)
+                               : std::make_shared<ArrayType>(DataLocation::Storage);
+    Expression const& argument = *_arguments.front();
+    TypePointer const& argumentType = argument.annotation().type;
+    argument.accept(*this);
+    utils().moveToStackTop(argumentType->sizeOnStack(), 1); // value ref
+    m_context << Instruction::DUP1;
+    ArrayUtils(m_context).incrementDynamicArraySize(*arrayType);                         // value ref newlen
+    m_context << Instruction::SWAP1 << u256(1) << Instruction::DUP3 << Instruction::SUB; // value newlen ref index
+    ArrayUtils(m_context).accessIndex(*arrayType, false);                                // value newlen slot off
+    utils().moveToStackTop(3, argumentType->sizeOnStack());                              // newlen slot off value
+    TypePointer const temporaryType = argumentType->closestTemporaryType(arrayType->baseType());
+    internalAssert(temporaryType, "");
+    utils().convertType(*argumentType, *temporaryType);
+    utils().moveToStackTop(1 + temporaryType->sizeOnStack(), 1);
+    utils().moveToStackTop(1 + temporaryType->sizeOnStack(), 1); // newlen value slot off
+    if (_functionType.kind() == Kind::ArrayPush)
+        StorageItem(m_context, *parameterType).storeValue(*temporaryType, _functionCall.location(), true);
+    else
+        StorageByteArrayElement(m_context).storeValue(*temporaryType, _functionCall.location(), true);
+}
+
+void ExpressionCompiler::appendNewMemoryArray(FunctionCall const& _functionCall,
+                                              std::vector<ASTPointer<Expression const>> const& _arguments)
+{
+    Expression const& callee = _functionCall.expression();
+    auto const& arrayType = dynamic_cast<ArrayType const&>(*_functionCall.annotation().type);
+    callee.accept(*this);
+    internalAssert(_arguments.size() == 1, "");
+    _arguments.front()->accept(*this);
+    utils().convertType(*_arguments.front()->annotation().type, *TypeProvider::uint256());
+    // A length whose byte size wraps would make the array overlap all later memory.
+    m_context << Instruction::DUP1 << u256(0xffffffffffffffff) << Instruction::LT;
+    m_context.appendConditionalInvalid();
+    utils().fetchFreeMemoryPointer();
+    m_context << Instruction::SWAP1 << Instruction::DUP1 << Instruction::DUP3 << Instruction::MSTORE;
+    m_context << Instruction::DUP1; // pointer length length
+    if (arrayType.isByteArray())
+        m_context << u256(31) << Instruction::ADD << u256(31) << Instruction::NOT << Instruction::AND;
+    else
+        m_context << u256(arrayType.baseType()->memoryHeadSize()) << Instruction::MUL;
+    m_context << u256(32) << Instruction::ADD << Instruction::DUP3 << Instruction::ADD;
+    utils().storeFreeMemoryPointer(); // pointer length
+    m_context << Instruction::DUP1 << Instruction::ISZERO;
+    zol::AssemblyItem skip = m_context.appendConditionalJump();
+    m_context << Instruction::DUP2 << u256(32) << Instruction::ADD;
+    utils().zeroInitialiseMemoryArray(arrayType);
+    m_context << skip << Instruction::POP; // pointer
+}
+
+void ExpressionCompiler::appendAssertOrRequire(FunctionType const& _functionType,
+                                               std::vector<ASTPointer<Expression const>> const& _arguments)
+{
+    TypePointers const parameterTypes = _functionType.parameterTypes();
+    _arguments.front()->accept(*this);
+    utils().convertType(*_arguments.front()->annotation().type, *parameterTypes.front());
+    TypePointer messageType;
+    if (_arguments.size() > 1)
+    {
+        internalAssert(_arguments.size() == 2 && _functionType.kind() == Kind::Require, "");
+        // The message is evaluated whether or not the condition holds.
+        _arguments[1]->accept(*this);
+        messageType = _arguments[1]->annotation().type;
+        if (messageType->sizeOnStack() > 0)
+            utils().moveIntoStack(1, messageType->sizeOnStack()); // message condition
+    }
+    m_context << Instruction::ISZERO << Instruction::ISZERO;
+    zol::AssemblyItem success = m_context.appendConditionalJump();
+    if (_functionType.kind() == Kind::Assert)
+        m_context.appendInvalid();
+    else if (messageType)
+    {
+        utils().revertWithStringData(*messageType);
+        m_context.adjustStackOffset(int(messageType->sizeOnStack()));
+    }
+    else
+        m_context.appendRevert();
+    m_context << success;
+    if (messageType)
+        utils().popStackElement(*messageType);
+}
+
+void ExpressionCompiler::appendPrecompiledCall(FunctionCall const& _functionCall, FunctionType const& _functionType,
+                                               std::vector<ASTPointer<Expression const>> const& _arguments)
+{
+    Expression const& callee = _functionCall.expression();
+    if (!isPrecompiledCall(_functionType.kind()))
+        internalAssert(false, "Invalid function type.");
+    callee.accept(*this);
+    m_context << builtins::precompiledContractIdentity(_functionType.kind());
+    for (unsigned i = _functionType.sizeOnStack(); i > 0; --i)
+        m_context << swapInstruction(i);
+    appendExternalFunctionCall(_functionType, _arguments);
 }

@@ -52,6 +52,67 @@ ReturnShape returnShape(FunctionType const& _function, bool _returnsSuccess, boo
     return shape;
 }
 
+/// The gas set on the call, all gas where the machine caps it, else all but what the call itself costs.
+/// Stack: -> gas
+void appendCallGas(CompilerContext& _context, bool _gasSet, bool _valueSet, bool _existenceCheck, unsigned _gasPosition,
+                   SourceLocation const& _location)
+{
+    if (_gasSet)
+        _context << checkedDup(_context.baseToCurrentStackOffset(_gasPosition), _location);
+    else if (_context.orvixVersion().canOverchargeGasForCall())
+        _context << Instruction::GAS;
+    else
+    {
+        u256 keptBack = zol::GasCosts::callGas(_context.orvixVersion()) + 10;
+        if (_valueSet)
+            keptBack += zol::GasCosts::callValueTransferGas;
+        if (!_existenceCheck)
+            keptBack += zol::GasCosts::callNewAccountGas;
+        _context << keptBack << Instruction::GAS << Instruction::SUB;
+    }
+}
+
+/// Stack: -> the return values, decoded from the return data
+void appendReturnValues(CompilerContext& _context, Kind _kind, ReturnShape const& _returns, bool _haveReturndata)
+{
+    CompilerUtils utils(_context);
+    if (_kind == Kind::RIPEMD160)
+    {
+        utils.fetchFreeMemoryPointer();
+        utils.loadFromMemoryDynamic(*TypeProvider::uint256(), false, true, false);
+        utils.convertType(*TypeProvider::uint256(), *TypeProvider::fixedBytes(32));
+    }
+    else if (_kind == Kind::ECRecover)
+    {
+        _context << u256(32);
+        utils.fetchFreeMemoryPointer();
+        _context << Instruction::SUB << Instruction::MLOAD;
+    }
+    else if (!_returns.types.empty())
+    {
+        utils.fetchFreeMemoryPointer(); // start
+        bool needToUpdateFreeMemoryPtr =
+            _returns.dynamic || _context.experimentalFeatureActive(ExperimentalFeature::ABIEncoderV2);
+        for (TypePointer const& returnType : _returns.types)
+            if (dynamic_cast<ReferenceType const*>(returnType.get()))
+                needToUpdateFreeMemoryPtr = true;
+        if (_returns.dynamic)
+            _context.appendInlineAssembly("{ returndatacopy(return_data_start, 0, returndatasize()) }", {"return_data_start"});
+        else
+            internalAssert(_returns.expectedSize > 0, "");
+        if (_haveReturndata)
+            _context << Instruction::RETURNDATASIZE;
+        else
+            _context << u256(_returns.expectedSize); // start size
+        if (needToUpdateFreeMemoryPtr)
+            _context.appendInlineAssembly(
+                "{\n\t\t\t\t// round size to the next multiple of 32\n\t\t\t\tlet newMem := add(start, and(add(size, "
+                "0x1f), not(0x1f)))\n\t\t\t\tmstore(0x40, newMem)\n\t\t\t}",
+                {"start", "size"});
+        utils.abiDecode(_returns.types, true, true);
+    }
+}
+
 } // namespace
 
 void ExpressionCompiler::appendExternalFunctionCall(FunctionType const& _functionType,
@@ -166,19 +227,7 @@ void ExpressionCompiler::appendExternalFunctionCall(FunctionType const& _functio
         m_context.appendConditionalRevert(false);
     }
 
-    if (gasSet)
-        m_context << checkedDup(m_context.baseToCurrentStackOffset(gasPosition), location);
-    else if (m_context.orvixVersion().canOverchargeGasForCall())
-        m_context << Instruction::GAS;
-    else
-    {
-        u256 keptBack = zol::GasCosts::callGas(m_context.orvixVersion()) + 10;
-        if (valueSet)
-            keptBack += zol::GasCosts::callValueTransferGas;
-        if (!existenceCheck)
-            keptBack += zol::GasCosts::callNewAccountGas;
-        m_context << keptBack << Instruction::GAS << Instruction::SUB;
-    }
+    appendCallGas(m_context, gasSet, valueSet, existenceCheck, gasPosition, location);
 
     if (isDelegateCall)
         m_context << Instruction::DELEGATECALL;
@@ -202,39 +251,5 @@ void ExpressionCompiler::appendExternalFunctionCall(FunctionType const& _functio
 
     if (returnSuccess)
         return;
-    if (kind == Kind::RIPEMD160)
-    {
-        utils().fetchFreeMemoryPointer();
-        utils().loadFromMemoryDynamic(*TypeProvider::uint256(), false, true, false);
-        utils().convertType(*TypeProvider::uint256(), *TypeProvider::fixedBytes(32));
-    }
-    else if (kind == Kind::ECRecover)
-    {
-        m_context << u256(32);
-        utils().fetchFreeMemoryPointer();
-        m_context << Instruction::SUB << Instruction::MLOAD;
-    }
-    else if (!returns.types.empty())
-    {
-        utils().fetchFreeMemoryPointer(); // start
-        bool needToUpdateFreeMemoryPtr =
-            returns.dynamic || m_context.experimentalFeatureActive(ExperimentalFeature::ABIEncoderV2);
-        for (TypePointer const& returnType : returns.types)
-            if (dynamic_cast<ReferenceType const*>(returnType.get()))
-                needToUpdateFreeMemoryPtr = true;
-        if (returns.dynamic)
-            m_context.appendInlineAssembly("{ returndatacopy(return_data_start, 0, returndatasize()) }", {"return_data_start"});
-        else
-            internalAssert(returns.expectedSize > 0, "");
-        if (haveReturndata)
-            m_context << Instruction::RETURNDATASIZE;
-        else
-            m_context << u256(returns.expectedSize); // start size
-        if (needToUpdateFreeMemoryPtr)
-            m_context.appendInlineAssembly(
-                "{\n\t\t\t\t// round size to the next multiple of 32\n\t\t\t\tlet newMem := add(start, and(add(size, "
-                "0x1f), not(0x1f)))\n\t\t\t\tmstore(0x40, newMem)\n\t\t\t}",
-                {"start", "size"});
-        utils().abiDecode(returns.types, true, true);
-    }
+    appendReturnValues(m_context, kind, returns, haveReturndata);
 }

@@ -80,66 +80,13 @@ bool ExpressionCompiler::visit(MemberAccess const& _memberAccess)
     // A function bound by a using-for directive: the function value, then the bound first argument.
     if (auto const* function = dynamic_cast<FunctionType const*>(memberType.get()); function && function->bound())
     {
-        base.accept(*this);
-        utils().convertType(*baseType, *function->selfType(), true);
-        unsigned const selfSize = function->selfType()->sizeOnStack();
-        if (function->kind() == FunctionType::Kind::Internal)
-        {
-            auto const* definition = dynamic_cast<FunctionDefinition const*>(&function->declaration());
-            internalAssert(definition, "");
-            utils().pushCombinedFunctionEntryLabel(*definition, true);
-            utils().moveIntoStack(selfSize); // label self
-        }
-        else
-        {
-            internalAssert(function->kind() == FunctionType::Kind::DelegateCall, "");
-            auto const* library = dynamic_cast<ContractDefinition const*>(function->declaration().scope());
-            internalAssert(library && library->isLibrary(), "");
-            m_context.appendLibraryIdentity(library->fullyQualifiedName());
-            m_context << function->externalIdentifier();
-            utils().moveIntoStack(selfSize, 2); // identity selector self
-        }
+        appendBoundFunctionMember(_memberAccess, *function);
         return false;
     }
 
     if (auto const* typeType = dynamic_cast<TypeType const*>(baseType.get()))
     {
-        TypePointer const& actual = typeType->actualType();
-        if (actual->category() == Type::Category::Contract)
-        {
-            internalAssert(memberType, "_memberAccess has no type");
-            if (auto const* variable = dynamic_cast<VariableDeclaration const*>(referenced))
-                // Also a state variable of function type, which is not a function member.
-                appendVariable(*variable, _memberAccess);
-            else if (auto const* function = dynamic_cast<FunctionType const*>(memberType.get()))
-            {
-                if (function->kind() == FunctionType::Kind::Internal)
-                {
-                    auto const* definition = dynamic_cast<FunctionDefinition const*>(referenced);
-                    internalAssert(definition, "Function not found in member access");
-                    // Named through its contract: no virtual lookup, and no library placeholder.
-                    utils().pushCombinedFunctionEntryLabel(*definition, true);
-                }
-                else if (isExternalKind(function->kind()))
-                {
-                    base.accept(*this);
-                    m_context << function->externalIdentifier();
-                }
-                else if (function->kind() == FunctionType::Kind::Event)
-                    internalAssert(dynamic_cast<EventDefinition const*>(referenced), "event not found");
-                else
-                    internalAssert(false, "unsupported member function");
-            }
-            else if (!dynamic_cast<TypeType const*>(memberType.get()))
-                base.accept(*this);
-        }
-        else if (auto const* enumType = dynamic_cast<EnumType const*>(actual.get()))
-        {
-            base.accept(*this);
-            m_context << u256(enumType->memberValue(member));
-        }
-        else
-            base.accept(*this);
+        appendTypeMember(_memberAccess, *typeType);
         return false;
     }
 
@@ -159,31 +106,8 @@ bool ExpressionCompiler::visit(MemberAccess const& _memberAccess)
     {
     case Type::Category::Contract:
     case Type::Category::Integer:
-    {
-        auto const* contractType = dynamic_cast<ContractType const*>(baseType.get());
-        if (contractType && contractType->isSuper())
-        {
-            auto const* function = dynamic_cast<FunctionDefinition const*>(referenced);
-            internalAssert(function, "Referenced declaration not resolved.");
-            utils().pushCombinedFunctionEntryLabel(m_context.superFunction(*function, contractType->contractDefinition()), true);
-        }
-        else if (contractType && referenced)
-        {
-            u256 const selector = memberSelector(*referenced);
-            utils().convertType(*baseType, *TypeProvider::identity(), true);
-            m_context << selector; // identity selector
-        }
-        else if (member == "balance")
-        {
-            utils().convertType(*baseType, *TypeProvider::identity(), true);
-            m_context << Instruction::BALANCE;
-        }
-        else if (member == "send" || member == "transfer" || member == "call" || member == "callcode" || member == "delegatecall")
-            utils().convertType(*baseType, *TypeProvider::identity(), true);
-        else
-            internalAssert(false, "Invalid member access to integer");
+        appendAddressOrContractMember(_memberAccess);
         break;
-    }
     case Type::Category::Function:
         if (member == "selector")
         {
@@ -194,72 +118,17 @@ bool ExpressionCompiler::visit(MemberAccess const& _memberAccess)
             internalAssert(baseType->memberType(member), "Invalid member access to function.");
         break;
     case Type::Category::Magic:
-    {
-        auto const& magic = dynamic_cast<MagicType const&>(*baseType);
-        if (magic.kind() == MagicType::Kind::ABI || member == "blockhash")
-            // Functions, compiled by their call.
-            break;
-        if (member == "data")
-            m_context << u256(0) << Instruction::CALLDATASIZE; // offset length
-        else if (member == "sig")
-            m_context << u256(0) << Instruction::CALLDATALOAD << (u256(0xffffffff) << 224) << Instruction::AND;
-        else
-        {
-            auto entry = std::find_if(c_magicMembers.begin(), c_magicMembers.end(),
-                                      [&](MagicMember const& _entry) { return _entry.name == member; });
-            internalAssert(entry != c_magicMembers.end(), "Unknown magic member.");
-            m_context << entry->instruction;
-        }
+        appendMagicMember(_memberAccess);
         break;
-    }
     case Type::Category::Struct:
-    {
-        auto const& structType = dynamic_cast<StructType const&>(*baseType);
-        switch (structType.location())
-        {
-        case DataLocation::Storage:
-        {
-            auto const& [slotOffset, byteOffset] = structType.storageOffsetsOfMember(member);
-            m_context << slotOffset << Instruction::ADD << u256(byteOffset); // slot offset
-            setLValueToStorageItem(_memberAccess);
-            break;
-        }
-        case DataLocation::Memory:
-            m_context << structType.memoryOffsetOfMember(member) << Instruction::ADD; // address
-            setLValue<MemoryItem>(_memberAccess, *memberType, true);
-            break;
-        case DataLocation::CallData:
-            internalAssert(false, "Illegal data location for struct.");
-        }
+        appendStructMember(_memberAccess);
         break;
-    }
     case Type::Category::Enum:
         m_context << u256(dynamic_cast<EnumType const&>(*baseType).memberValue(member));
         break;
     case Type::Category::Array:
-    {
-        auto const& arrayType = dynamic_cast<ArrayType const&>(*baseType);
-        if (member == "length")
-        {
-            if (!arrayType.isDynamicallySized())
-            {
-                utils().popStackElement(arrayType);
-                m_context << arrayType.length();
-            }
-            else if (arrayType.location() == DataLocation::CallData)
-                m_context << Instruction::SWAP1 << Instruction::POP; // length
-            else if (arrayType.location() == DataLocation::Memory)
-                m_context << Instruction::MLOAD;
-            else
-                setLValue<StorageArrayLength>(_memberAccess, arrayType);
-        }
-        else if (member == "push")
-            internalAssert(arrayType.isDynamicallySized() && arrayType.location() == DataLocation::Storage,
-                           "Tried to use .push() on a non-dynamically sized array");
-        else
-            internalAssert(false, "Illegal array member.");
+        appendArrayMember(_memberAccess);
         break;
-    }
     case Type::Category::FixedBytes:
     {
         auto const& fixedBytes = dynamic_cast<FixedBytesType const&>(*baseType);
@@ -281,6 +150,175 @@ bool ExpressionCompiler::visit(MemberAccess const& _memberAccess)
         internalAssert(false, "Member access to unknown type.");
     }
     return false;
+}
+
+void ExpressionCompiler::appendBoundFunctionMember(MemberAccess const& _memberAccess, FunctionType const& _function)
+{
+    Expression const& base = _memberAccess.expression();
+    TypePointer const& baseType = base.annotation().type;
+    base.accept(*this);
+    utils().convertType(*baseType, *_function.selfType(), true);
+    unsigned const selfSize = _function.selfType()->sizeOnStack();
+    if (_function.kind() == FunctionType::Kind::Internal)
+    {
+        auto const* definition = dynamic_cast<FunctionDefinition const*>(&_function.declaration());
+        internalAssert(definition, "");
+        utils().pushCombinedFunctionEntryLabel(*definition, true);
+        utils().moveIntoStack(selfSize); // label self
+    }
+    else
+    {
+        internalAssert(_function.kind() == FunctionType::Kind::DelegateCall, "");
+        auto const* library = dynamic_cast<ContractDefinition const*>(_function.declaration().scope());
+        internalAssert(library && library->isLibrary(), "");
+        m_context.appendLibraryIdentity(library->fullyQualifiedName());
+        m_context << _function.externalIdentifier();
+        utils().moveIntoStack(selfSize, 2); // identity selector self
+    }
+}
+
+void ExpressionCompiler::appendTypeMember(MemberAccess const& _memberAccess, TypeType const& _typeType)
+{
+    std::string const& member = _memberAccess.memberName();
+    Expression const& base = _memberAccess.expression();
+    TypePointer const& memberType = _memberAccess.annotation().type;
+    Declaration const* referenced = _memberAccess.annotation().referencedDeclaration;
+    TypePointer const& actual = _typeType.actualType();
+    if (actual->category() == Type::Category::Contract)
+    {
+        internalAssert(memberType, "_memberAccess has no type");
+        if (auto const* variable = dynamic_cast<VariableDeclaration const*>(referenced))
+            // Also a state variable of function type, which is not a function member.
+            appendVariable(*variable, _memberAccess);
+        else if (auto const* function = dynamic_cast<FunctionType const*>(memberType.get()))
+        {
+            if (function->kind() == FunctionType::Kind::Internal)
+            {
+                auto const* definition = dynamic_cast<FunctionDefinition const*>(referenced);
+                internalAssert(definition, "Function not found in member access");
+                // Named through its contract: no virtual lookup, and no library placeholder.
+                utils().pushCombinedFunctionEntryLabel(*definition, true);
+            }
+            else if (isExternalKind(function->kind()))
+            {
+                base.accept(*this);
+                m_context << function->externalIdentifier();
+            }
+            else if (function->kind() == FunctionType::Kind::Event)
+                internalAssert(dynamic_cast<EventDefinition const*>(referenced), "event not found");
+            else
+                internalAssert(false, "unsupported member function");
+        }
+        else if (!dynamic_cast<TypeType const*>(memberType.get()))
+            base.accept(*this);
+    }
+    else if (auto const* enumType = dynamic_cast<EnumType const*>(actual.get()))
+    {
+        base.accept(*this);
+        m_context << u256(enumType->memberValue(member));
+    }
+    else
+        base.accept(*this);
+}
+
+void ExpressionCompiler::appendAddressOrContractMember(MemberAccess const& _memberAccess)
+{
+    std::string const& member = _memberAccess.memberName();
+    TypePointer const& baseType = _memberAccess.expression().annotation().type;
+    Declaration const* referenced = _memberAccess.annotation().referencedDeclaration;
+    auto const* contractType = dynamic_cast<ContractType const*>(baseType.get());
+    if (contractType && contractType->isSuper())
+    {
+        auto const* function = dynamic_cast<FunctionDefinition const*>(referenced);
+        internalAssert(function, "Referenced declaration not resolved.");
+        utils().pushCombinedFunctionEntryLabel(m_context.superFunction(*function, contractType->contractDefinition()), true);
+    }
+    else if (contractType && referenced)
+    {
+        u256 const selector = memberSelector(*referenced);
+        utils().convertType(*baseType, *TypeProvider::identity(), true);
+        m_context << selector; // identity selector
+    }
+    else if (member == "balance")
+    {
+        utils().convertType(*baseType, *TypeProvider::identity(), true);
+        m_context << Instruction::BALANCE;
+    }
+    else if (member == "send" || member == "transfer" || member == "call" || member == "callcode" || member == "delegatecall")
+        utils().convertType(*baseType, *TypeProvider::identity(), true);
+    else
+        internalAssert(false, "Invalid member access to integer");
+}
+
+void ExpressionCompiler::appendMagicMember(MemberAccess const& _memberAccess)
+{
+    std::string const& member = _memberAccess.memberName();
+    TypePointer const& baseType = _memberAccess.expression().annotation().type;
+    auto const& magic = dynamic_cast<MagicType const&>(*baseType);
+    if (magic.kind() == MagicType::Kind::ABI || member == "blockhash")
+        // Functions, compiled by their call.
+        return;
+    if (member == "data")
+        m_context << u256(0) << Instruction::CALLDATASIZE; // offset length
+    else if (member == "sig")
+        m_context << u256(0) << Instruction::CALLDATALOAD << (u256(0xffffffff) << 224) << Instruction::AND;
+    else
+    {
+        auto entry = std::find_if(c_magicMembers.begin(), c_magicMembers.end(),
+                                  [&](MagicMember const& _entry) { return _entry.name == member; });
+        internalAssert(entry != c_magicMembers.end(), "Unknown magic member.");
+        m_context << entry->instruction;
+    }
+}
+
+void ExpressionCompiler::appendStructMember(MemberAccess const& _memberAccess)
+{
+    std::string const& member = _memberAccess.memberName();
+    TypePointer const& baseType = _memberAccess.expression().annotation().type;
+    TypePointer const& memberType = _memberAccess.annotation().type;
+    auto const& structType = dynamic_cast<StructType const&>(*baseType);
+    switch (structType.location())
+    {
+    case DataLocation::Storage:
+    {
+        auto const& [slotOffset, byteOffset] = structType.storageOffsetsOfMember(member);
+        m_context << slotOffset << Instruction::ADD << u256(byteOffset); // slot offset
+        setLValueToStorageItem(_memberAccess);
+        break;
+    }
+    case DataLocation::Memory:
+        m_context << structType.memoryOffsetOfMember(member) << Instruction::ADD; // address
+        setLValue<MemoryItem>(_memberAccess, *memberType, true);
+        break;
+    case DataLocation::CallData:
+        internalAssert(false, "Illegal data location for struct.");
+    }
+}
+
+void ExpressionCompiler::appendArrayMember(MemberAccess const& _memberAccess)
+{
+    std::string const& member = _memberAccess.memberName();
+    TypePointer const& baseType = _memberAccess.expression().annotation().type;
+    auto const& arrayType = dynamic_cast<ArrayType const&>(*baseType);
+    if (member == "length")
+    {
+        if (!arrayType.isDynamicallySized())
+        {
+            utils().popStackElement(arrayType);
+            m_context << arrayType.length();
+        }
+        else if (arrayType.location() == DataLocation::CallData)
+            m_context << Instruction::SWAP1 << Instruction::POP; // length
+        else if (arrayType.location() == DataLocation::Memory)
+            m_context << Instruction::MLOAD;
+        else
+            setLValue<StorageArrayLength>(_memberAccess, arrayType);
+    }
+    else if (member == "push")
+        internalAssert(arrayType.isDynamicallySized() && arrayType.location() == DataLocation::Storage,
+                       "Tried to use .push() on a non-dynamically sized array");
+    else
+        internalAssert(false, "Illegal array member.");
 }
 
 bool ExpressionCompiler::visit(IndexAccess const& _indexAccess)

@@ -143,6 +143,13 @@ public:
     Json::Value methodIdentifiers(std::string const& _contractName) const;
     /// The metadata text whose hash ends the runtime code; needs a successful compilation.
     std::string const& metadata(std::string const& _contractName) const;
+    /// The compressed source map of the creation or the runtime items, computed on first request and kept; null
+    /// without a compiled contract.
+    std::string const* sourceMapping(std::string const& _contractName) const;
+    std::string const* runtimeSourceMapping(std::string const& _contractName) const;
+    /// Upper bounds of the gas that deploying the contract and running each of its functions use, for the
+    /// revision set; JSON null without a compiled contract.
+    Json::Value gasEstimates(std::string const& _contractName) const;
 
 private:
     struct Source

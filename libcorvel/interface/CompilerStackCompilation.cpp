@@ -131,6 +131,8 @@ void CompilerStack::compileContract(ContractDefinition const& _contract, Compile
     _inProgress.erase(&_contract);
 
     record.cloneObject.reset();
+    record.sourceMapping.reset();
+    record.runtimeSourceMapping.reset();
 }
 
 void CompilerStack::link()

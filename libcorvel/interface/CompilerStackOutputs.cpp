@@ -4,7 +4,9 @@
 #include <libcorvel/ast/Types.h>
 #include <libcorvel/codegen/Compiler.h>
 #include <libcorvel/outputs/ABI.h>
+#include <libcorvel/outputs/GasEstimates.h>
 #include <libcorvel/outputs/Lumadoc.h>
+#include <libcorvel/outputs/SourceMaps.h>
 
 #include <libsource/Scanner.h>
 
@@ -13,6 +15,7 @@
 #include <json/json.h>
 
 #include <algorithm>
+#include <optional>
 
 using namespace std;
 using namespace dev;
@@ -41,6 +44,16 @@ Json::Value const& cached(unique_ptr<Json::Value const>& _cache, ContractDefinit
     if (!_cache)
         _cache = make_unique<Json::Value const>(_generate(*_contract));
     return *_cache;
+}
+
+/// A cached source map of a record, computed on first request; null without items.
+string const* cachedSourceMapping(optional<string>& _cache, zol::AssemblyItems const* _items, CompilerStack const& _compiler)
+{
+    if (!_items)
+        return nullptr;
+    if (!_cache)
+        _cache = computeSourceMapping(*_items, _compiler.sourceIndices());
+    return &*_cache;
 }
 
 } // namespace
@@ -216,6 +229,32 @@ string const& CompilerStack::metadata(string const& _contractName) const
     if (m_stackState != CompilationSuccessful)
         CORVEL_THROW(CompilerError() << errinfo_comment("Compilation was not successful."));
     return contract(_contractName).metadata;
+}
+
+string const* CompilerStack::sourceMapping(string const& _contractName) const
+{
+    Contract const& record = contract(_contractName);
+    return cachedSourceMapping(record.sourceMapping, record.compiler ? &record.compiler->assemblyItems() : nullptr, *this);
+}
+
+string const* CompilerStack::runtimeSourceMapping(string const& _contractName) const
+{
+    Contract const& record = contract(_contractName);
+    return cachedSourceMapping(record.runtimeSourceMapping, record.compiler ? &record.compiler->runtimeAssemblyItems() : nullptr,
+                               *this);
+}
+
+Json::Value CompilerStack::gasEstimates(string const& _contractName) const
+{
+    Contract const& record = contract(_contractName);
+    if (!record.compiler)
+        return Json::Value();
+    // The creation items were assembled with the contract, so the size of the runtime code that they copy is known
+    // to the estimation.
+    return GasEstimates::generate(
+        &record.compiler->assemblyItems(), &record.compiler->runtimeAssemblyItems(), record.runtimeObject.bytecode.size(),
+        contractDefinition(_contractName),
+        [&](FunctionDefinition const& _function) { return functionEntryPoint(_contractName, _function); }, m_orvixVersion);
 }
 
 CompilerStack::Contract const& CompilerStack::contract(string const& _contractName) const

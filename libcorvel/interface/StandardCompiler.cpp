@@ -2,8 +2,6 @@
 
 #include <libcorvel/ast/AST.h>
 #include <libcorvel/outputs/ASTJsonConverter.h>
-#include <libcorvel/outputs/GasEstimates.h>
-#include <libcorvel/outputs/SourceMaps.h>
 
 #include <libsource/Scanner.h>
 #include <libsource/SourceReferenceFormatter.h>
@@ -338,8 +336,9 @@ Json::Value StandardCompiler::compileInternal(Json::Value const& _input)
     map<string, h256> libraries;
     for (auto const& [libraryName, bySource] : identities)
     {
-        bool const agree = all_of(bySource.begin(), bySource.end(),
-                                  [&](auto const& _entry) { return _entry.second == bySource.begin()->second; });
+        bool const agree =
+            all_of(bySource.begin(), bySource.end(),
+                   [&bySource = bySource](auto const& _entry) { return _entry.second == bySource.begin()->second; });
         if (agree)
             libraries[libraryName] = bySource.begin()->second;
         else
@@ -461,36 +460,17 @@ Json::Value StandardCompiler::compileInternal(Json::Value const& _input)
             if (requested("orvix.methodIdentifiers"))
                 orvixData["methodIdentifiers"] = m_compilerStack.methodIdentifiers(contractName);
             if (requested("orvix.gasEstimates"))
-            {
-                zol::AssemblyItems const* creation = m_compilerStack.assemblyItems(contractName);
-                zol::AssemblyItems const* runtime = m_compilerStack.runtimeAssemblyItems(contractName);
-                if (creation || runtime)
-                    orvixData["gasEstimates"] = GasEstimates::generate(
-                        creation, runtime, m_compilerStack.runtimeObject(contractName).bytecode.size(),
-                        m_compilerStack.contractDefinition(contractName),
-                        [&](FunctionDefinition const& _function)
-                        { return m_compilerStack.functionEntryPoint(contractName, _function); },
-                        revision);
-                else
-                    orvixData["gasEstimates"] = Json::Value();
-            }
+                orvixData["gasEstimates"] = m_compilerStack.gasEstimates(contractName);
 
-            auto const sourceMap = [&](zol::AssemblyItems const* _items) -> optional<string>
-            {
-                if (!_items)
-                    return nullopt;
-                return computeSourceMapping(*_items, sourceIndices);
-            };
             if (isArtifactRequested(outputSelection, file, name, bytecodeOutputs))
             {
-                optional<string> const map = sourceMap(m_compilerStack.assemblyItems(contractName));
-                orvixData["bytecode"] = collectOrvixObject(m_compilerStack.object(contractName), map ? &*map : nullptr);
+                string const* map = m_compilerStack.sourceMapping(contractName);
+                orvixData["bytecode"] = collectOrvixObject(m_compilerStack.object(contractName), map);
             }
             if (isArtifactRequested(outputSelection, file, name, deployedBytecodeOutputs))
             {
-                optional<string> const map = sourceMap(m_compilerStack.runtimeAssemblyItems(contractName));
-                orvixData["deployedBytecode"] =
-                    collectOrvixObject(m_compilerStack.runtimeObject(contractName), map ? &*map : nullptr);
+                string const* map = m_compilerStack.runtimeSourceMapping(contractName);
+                orvixData["deployedBytecode"] = collectOrvixObject(m_compilerStack.runtimeObject(contractName), map);
             }
 
             contractData["orvix"] = std::move(orvixData);

@@ -58,7 +58,11 @@ GasMeter::GasConsumption& GasMeter::GasConsumption::operator+=(GasConsumption co
         *this = infinite();
     if (isInfinite)
         return *this;
-    *this = consumption(bigint(value) + bigint(_other.value));
+    // Unsigned 256-bit addition wraps exactly when the true sum does not fit, which is when it turns infinite.
+    u256 const sum = value + _other.value;
+    if (sum < value)
+        return *this = infinite();
+    value = sum;
     return *this;
 }
 

@@ -5,6 +5,9 @@
 
 #include <libcore/Assertions.h>
 
+#include <algorithm>
+#include <set>
+
 using namespace dev;
 using namespace dev::corvel;
 using namespace dev::zol;
@@ -15,7 +18,18 @@ PathGasMeter::PathGasMeter(AssemblyItems const& _items, OrvixVersion _orvixVersi
 {
     for (size_t i = 0; i < m_items.size(); ++i)
         if (m_items[i].type() == Tag)
-            m_tagPositions[m_items[i].data()] = i;
+            m_tagPositions.emplace_back(m_items[i].data(), i);
+    // Of a tag placed twice, the last place counts.
+    std::sort(m_tagPositions.begin(), m_tagPositions.end());
+}
+
+uint64_t PathGasMeter::tagPosition(u256 const& _tag) const
+{
+    auto const next = std::upper_bound(m_tagPositions.begin(), m_tagPositions.end(), _tag,
+                                       [](u256 const& _value, auto const& _entry) { return _value < _entry.first; });
+    if (next == m_tagPositions.begin() || std::prev(next)->first != _tag)
+        return m_items.size();
+    return std::prev(next)->second;
 }
 
 GasMeter::GasConsumption PathGasMeter::estimateMax(uint64_t _startIndex, std::shared_ptr<KnownState> const& _state)
@@ -70,8 +84,11 @@ GasMeter::GasConsumption PathGasMeter::handleQueueItem()
         if (item.type() == Tag || item == AssemblyItem(Instruction::JUMPDEST))
         {
             // A destination passed twice on one path is a loop.
-            if (!path->visitedTagIndices.insert(index).second)
+            auto& visited = path->visitedTagIndices;
+            auto const position = std::lower_bound(visited.begin(), visited.end(), index);
+            if (position != visited.end() && *position == index)
                 return GasMeter::GasConsumption::infinite();
+            visited.insert(position, index);
         }
         else if (item == AssemblyItem(Instruction::JUMP))
         {
@@ -99,8 +116,7 @@ GasMeter::GasConsumption PathGasMeter::handleQueueItem()
         for (auto it = jumpTags.begin(); it != jumpTags.end(); ++it)
         {
             auto newPath = std::make_unique<GasPath>();
-            auto const position = m_tagPositions.find(*it);
-            newPath->index = position == m_tagPositions.end() ? m_items.size() : position->second;
+            newPath->index = tagPosition(*it);
             newPath->gas = gas;
             newPath->largestMemoryAccess = meter.largestMemoryAccess();
             // A path that stops here hands its state and its visited tags to the last of its successors.

@@ -11,7 +11,8 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <set>
+#include <utility>
+#include <vector>
 
 namespace dev::zol
 {
@@ -23,8 +24,9 @@ struct GasPath
     std::shared_ptr<KnownState> state;
     u256 largestMemoryAccess;
     GasMeter::GasConsumption gas;
-    /// The Tag and JUMPDEST items already passed on this path.
-    std::set<uint64_t> visitedTagIndices;
+    /// The indices of the Tag and JUMPDEST items already passed on this path, sorted. Paths are copied at every
+    /// branch, so a flat vector (one allocation) beats a node-based set.
+    std::vector<uint64_t> visitedTagIndices;
 };
 
 /// The largest gas bound over all paths from an item until execution stops, following the jumps the symbolic state
@@ -43,10 +45,13 @@ public:
 private:
     void queue(std::unique_ptr<GasPath>&& _newPath);
     GasMeter::GasConsumption handleQueueItem();
+    /// The index of the Tag item of @a _tag, or the end of the items when there is none.
+    uint64_t tagPosition(u256 const& _tag) const;
 
     std::map<uint64_t, std::unique_ptr<GasPath>> m_queue;
     std::map<uint64_t, GasMeter::GasConsumption> m_highestGas;
-    std::map<u256, uint64_t> m_tagPositions;
+    /// The index of each Tag item, sorted by tag; built once per meter, which asks it at every jump.
+    std::vector<std::pair<u256, uint64_t>> m_tagPositions;
     AssemblyItems const& m_items;
     corvel::OrvixVersion m_orvixVersion;
 };

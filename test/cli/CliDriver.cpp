@@ -16,6 +16,7 @@
 //     ==== stderr ====               the exact standard error (empty when left out)
 //     ==== stderr contains ====      a text that must appear in standard error (the section may repeat), in
 //                                    place of the exact text
+//     ==== stderr matches ====       a regular expression, as for standard output, in place of the exact text
 //     ==== exit: 1 ====              the exit status (0 when left out)
 //     ==== written: out/C.abi ====   the exact text of a file after the run, followed by one line feed (the
 //                                    section's own); the file must exist
@@ -63,6 +64,7 @@ struct Run
     std::vector<std::string> stdoutMatches;
     std::string expectedStderr;
     std::vector<std::string> stderrContains;
+    std::vector<std::string> stderrMatches;
     int expectedExit = 0;
     std::map<std::string, std::string> writtenFiles;
 };
@@ -162,6 +164,11 @@ bool parseCase(std::string const& _text, Case& _case)
         {
             run->stderrContains.emplace_back();
             body = &run->stderrContains.back();
+        }
+        else if (kind == "stderr matches")
+        {
+            run->stderrMatches.emplace_back();
+            body = &run->stderrMatches.back();
         }
         else if (kind == "stderr")
             body = &run->expectedStderr;
@@ -278,12 +285,18 @@ int main(int _argc, char** _argv)
                 std::cerr << label << ": no match in standard output for:\n" << pattern << "\nObtained:\n" << out << std::endl;
                 runSuccess = false;
             }
-        if (run.stderrContains.empty())
+        if (run.stderrContains.empty() && run.stderrMatches.empty())
             runSuccess = check(label + ": standard error", expected(run.expectedStderr), err) && runSuccess;
         for (std::string const& part : run.stderrContains)
             if (err.find(expected(part)) == std::string::npos)
             {
                 std::cerr << label << ": standard error lacks:\n" << part << "\nObtained:\n" << err << std::endl;
+                runSuccess = false;
+            }
+        for (std::string const& pattern : run.stderrMatches)
+            if (!std::regex_search(err, std::regex(pattern)))
+            {
+                std::cerr << label << ": no match in standard error for:\n" << pattern << "\nObtained:\n" << err << std::endl;
                 runSuccess = false;
             }
         for (auto const& [name, text] : run.writtenFiles)

@@ -131,6 +131,12 @@ private:
 
     void step();
     void dispatch(Instruction _instruction);
+    /// Arithmetic, comparison, bits, hashing and verification: the opcodes below 0x30.
+    void compute(Instruction _instruction);
+    /// The message, the code, the accounts and the block: the opcodes from 0x30 to 0x4f.
+    void readEnvironment(Instruction _instruction);
+    /// Stack, memory, storage, jumps, calls and the end of the frame: the opcodes from 0x50.
+    void changeState(Instruction _instruction);
 
     Word pop();
     void push(Word const& _word);
@@ -254,8 +260,15 @@ void Frame::dispatch(Instruction _instruction)
     if (_instruction >= Instruction::LOG0 && _instruction <= Instruction::LOG4)
         return log(byte - opcode(Instruction::LOG0));
 
-    Message const& message = m_message;
-    Environment const& environment = m_executor.m_environment;
+    if (byte < opcode(Instruction::IDENTITY))
+        return compute(_instruction);
+    if (byte < opcode(Instruction::POP))
+        return readEnvironment(_instruction);
+    return changeState(_instruction);
+}
+
+void Frame::compute(Instruction _instruction)
+{
     switch (_instruction)
     {
     case Instruction::STOP:
@@ -324,6 +337,17 @@ void Frame::dispatch(Instruction _instruction)
         return verifyWords(_instruction, 1);
     case Instruction::VERIFY_RANGE:
         return verifyWords(_instruction, 2);
+    default:
+        throw Halt{Outcome::InvalidInstruction};
+    }
+}
+
+void Frame::readEnvironment(Instruction _instruction)
+{
+    Message const& message = m_message;
+    Environment const& environment = m_executor.m_environment;
+    switch (_instruction)
+    {
     case Instruction::IDENTITY:
         return push(toWord(message.self));
     case Instruction::BALANCE:
@@ -371,6 +395,15 @@ void Frame::dispatch(Instruction _instruction)
         return push(toWord(environment.difficulty));
     case Instruction::GASLIMIT:
         return push(toWord(environment.gasLimit));
+    default:
+        throw Halt{Outcome::InvalidInstruction};
+    }
+}
+
+void Frame::changeState(Instruction _instruction)
+{
+    switch (_instruction)
+    {
     case Instruction::POP:
         pop();
         return;

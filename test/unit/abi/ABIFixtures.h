@@ -17,6 +17,8 @@
 
 #include <liborvixasm/Assembly.h>
 
+#include <test/unit/ExceptionComments.h>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -24,6 +26,8 @@
 
 namespace dev::corvel::test
 {
+
+using dev::test::commentOf;
 
 inline TypePointer memoryBytes(bool _isString = false)
 {
@@ -78,6 +82,19 @@ inline AnalysedRoutines analyse(std::string const& _source, OrvixVersion _revisi
     return result;
 }
 
+/// A plain struct with a dynamic member, one whose members pack into two slots, and an enum of three values.
+struct Shapes
+{
+    Shapes()
+    {
+        setMemberTypes(*plain, {TypeProvider::uint(16), std::make_shared<ArrayType>(DataLocation::Storage)});
+        setMemberTypes(*packed, {TypeProvider::uint(128), TypeProvider::uint(128), TypeProvider::uint(256)});
+    }
+    ASTPointer<StructDefinition> plain = structDefinition("S", {"a", "b"});
+    ASTPointer<StructDefinition> packed = structDefinition("P", {"x", "y", "z"});
+    ASTPointer<EnumDefinition> colours = enumDefinition("E", 3);
+};
+
 /// The bytecode of a block of strict assembly that must parse and analyse.
 inline bytes assemble(std::string const& _source, OrvixVersion _revision)
 {
@@ -88,22 +105,6 @@ inline bytes assemble(std::string const& _source, OrvixVersion _revision)
     zol::Assembly assembly;
     assembly::CodeGenerator::assemble(*analysed.block, *analysed.info, assembly);
     return assembly.assemble().bytecode;
-}
-
-/// The comment of the `Exception` that `_action` raises; a test failure when it raises none.
-template<class Exception, class Action>
-std::string commentOf(Action&& _action)
-{
-    try
-    {
-        _action();
-    }
-    catch (Exception const& _exception)
-    {
-        return _exception.comment() ? *_exception.comment() : "<no comment>";
-    }
-    ADD_FAILURE() << "nothing raised";
-    return "<nothing raised>";
 }
 
 } // namespace dev::corvel::test

@@ -104,18 +104,6 @@ protected:
     std::map<u256, u256> storage;
 };
 
-struct Shapes
-{
-    Shapes()
-    {
-        setMemberTypes(*plain, {uint(16), std::make_shared<ArrayType>(DataLocation::Storage)});
-        setMemberTypes(*packed, {uint(128), uint(128), uint(256)});
-    }
-    ASTPointer<StructDefinition> plain = structDefinition("S", {"a", "b"});
-    ASTPointer<StructDefinition> packed = structDefinition("P", {"x", "y", "z"});
-    ASTPointer<EnumDefinition> colours = enumDefinition("E", 3);
-};
-
 TEST_P(ABIMachine, decodesAndEncodesByHand)
 {
     Shapes shapes;

@@ -25,18 +25,6 @@ std::string routinesFor(ABIFunctions& _abi, TypePointers const& _types)
     return _abi.requestedFunctions();
 }
 
-struct Shapes
-{
-    Shapes()
-    {
-        setMemberTypes(*plain, {uint(16), std::make_shared<ArrayType>(DataLocation::Storage)});
-        setMemberTypes(*packed, {uint(128), uint(128), uint(256)});
-    }
-    ASTPointer<StructDefinition> plain = structDefinition("S", {"a", "b"});
-    ASTPointer<StructDefinition> packed = structDefinition("P", {"x", "y", "z"});
-    ASTPointer<EnumDefinition> colours = enumDefinition("E", 3);
-};
-
 TEST(ABIRoutines, everyRoutineIsValidStrictAssembly)
 {
     Shapes shapes;

@@ -7,6 +7,8 @@
 
 #include <libcore/Exceptions.h>
 
+#include <test/unit/ExceptionComments.h>
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -18,25 +20,12 @@ using namespace std;
 namespace dev::corvel::test
 {
 
+using dev::test::commentOf;
+
 namespace
 {
 
 string const c_pragma = "pragma corvel >=0.0;\n";
-
-/// The comment of the exception that `_action` raises as `E`, or "(nothing raised)".
-template<class E, class F>
-string messageOf(F const& _action)
-{
-    try
-    {
-        _action();
-    }
-    catch (E const& _exception)
-    {
-        return _exception.comment() ? *_exception.comment() : string();
-    }
-    return "(nothing raised)";
-}
 
 vector<string> messages(CompilerStack const& _compiler)
 {
@@ -68,7 +57,7 @@ TEST(CompilerStack, AccessorsNeedTheirState)
 {
     CompilerStack compiler;
     EXPECT_EQ(compiler.state(), CompilerStack::Empty);
-    EXPECT_EQ(messageOf<CompilerError>([&] { compiler.scanner("a.cvl"); }), "No sources set.");
+    EXPECT_EQ(commentOf<CompilerError>([&] { compiler.scanner("a.cvl"); }), "No sources set.");
 
     EXPECT_FALSE(compiler.addSource("b.cvl", c_pragma + "contract B {}"));
     EXPECT_FALSE(compiler.addSource("a.cvl", "contract A {"));
@@ -77,15 +66,15 @@ TEST(CompilerStack, AccessorsNeedTheirState)
     EXPECT_EQ(compiler.sourceNames(), (vector<string>{"a.cvl", "b.cvl"}));
     EXPECT_EQ(compiler.sourceIndices(), (map<string, unsigned>{{"a.cvl", 0}, {"b.cvl", 1}}));
     EXPECT_EQ(*compiler.scanner("b.cvl").sourceName(), "b.cvl");
-    EXPECT_EQ(messageOf<CompilerError>([&] { compiler.scanner("c.cvl"); }), "Given source file not found.");
-    EXPECT_EQ(messageOf<CompilerError>([&] { compiler.ast("a.cvl"); }), "Parsing was not successful.");
+    EXPECT_EQ(commentOf<CompilerError>([&] { compiler.scanner("c.cvl"); }), "Given source file not found.");
+    EXPECT_EQ(commentOf<CompilerError>([&] { compiler.ast("a.cvl"); }), "Parsing was not successful.");
     EXPECT_FALSE(compiler.analyze());
 
     compiler.setOrvixVersion(OrvixVersion());
     ASSERT_TRUE(compiler.parse());
     EXPECT_EQ(compiler.state(), CompilerStack::ParsingSuccessful);
     EXPECT_EQ(compiler.ast("a.cvl").annotation().path, "a.cvl");
-    EXPECT_EQ(messageOf<InternalCompilerError>([&] { compiler.setOrvixVersion(OrvixVersion()); }),
+    EXPECT_EQ(commentOf<InternalCompilerError>([&] { compiler.setOrvixVersion(OrvixVersion()); }),
               "Set Orvix version after parsing.");
     EXPECT_FALSE(compiler.parse());
 

@@ -11,6 +11,8 @@
 
 #include <json/json.h>
 
+#include <test/unit/ExceptionComments.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -21,24 +23,12 @@ using namespace std;
 namespace dev::corvel::test
 {
 
+using dev::test::commentOf;
+
 namespace
 {
 
 string const c_pragma = "pragma corvel >=0.0;\n";
-
-template<class E, class F>
-string messageOf(F const& _action)
-{
-    try
-    {
-        _action();
-    }
-    catch (E const& _exception)
-    {
-        return _exception.comment() ? *_exception.comment() : string();
-    }
-    return "(nothing raised)";
-}
 
 /// Compiles the sources (each given the version pragma) and expects success.
 void compileAll(CompilerStack& _compiler, vector<pair<string, string>> const& _sources)
@@ -167,7 +157,7 @@ TEST(ContractResults, LookupAndNames)
                                                                  {"lib:x.cvl", "contract L {}"},
                                                                  {"z.cvl", ""}})
         compiler.addSource(name, c_pragma + text);
-    EXPECT_EQ(messageOf<CompilerError>([&] { compiler.contractNames(); }), "Parsing was not successful.");
+    EXPECT_EQ(commentOf<CompilerError>([&] { compiler.contractNames(); }), "Parsing was not successful.");
     ASSERT_TRUE(compiler.parseAndAnalyze());
 
     EXPECT_EQ(compiler.contractNames(),
@@ -179,24 +169,24 @@ TEST(ContractResults, LookupAndNames)
     EXPECT_EQ(compiler.contractABI("Token"), Json::Value(Json::arrayValue));
     EXPECT_EQ(&compiler.contractABI("b.cvl:Token"), &compiler.contractABI("b.cvl:Token"));
     EXPECT_EQ(compiler.object("Token").bytecode, bytes());
-    EXPECT_EQ(messageOf<CompilerError>([&] { compiler.contractDefinition("Token"); }), "Compilation was not successful.");
-    EXPECT_EQ(messageOf<CompilerError>([&] { compiler.methodIdentifiers("Token"); }), "Compilation was not successful.");
-    EXPECT_EQ(messageOf<CompilerError>([&] { compiler.metadata("Token"); }), "Compilation was not successful.");
+    EXPECT_EQ(commentOf<CompilerError>([&] { compiler.contractDefinition("Token"); }), "Compilation was not successful.");
+    EXPECT_EQ(commentOf<CompilerError>([&] { compiler.methodIdentifiers("Token"); }), "Compilation was not successful.");
+    EXPECT_EQ(commentOf<CompilerError>([&] { compiler.metadata("Token"); }), "Compilation was not successful.");
 
     ASSERT_TRUE(compiler.compile());
     EXPECT_EQ(compiler.contractDefinition("Token").sourceUnitName(), "a.cvl");
     EXPECT_EQ(jsonCompactPrint(compiler.methodIdentifiers("b.cvl:Token")), "{\"f()\":\"26121ff0\"}");
     EXPECT_EQ(jsonCompactPrint(compiler.methodIdentifiers("Token")), "{}");
-    EXPECT_EQ(messageOf<CompilerError>([&] { compiler.object("x.cvl:Missing"); }), "Contract \"x.cvl:Missing\" not found.");
-    EXPECT_EQ(messageOf<CompilerError>([&] { compiler.object("L"); }), "Contract \"L\" not found.");
+    EXPECT_EQ(commentOf<CompilerError>([&] { compiler.object("x.cvl:Missing"); }), "Contract \"x.cvl:Missing\" not found.");
+    EXPECT_EQ(commentOf<CompilerError>([&] { compiler.object("L"); }), "Contract \"L\" not found.");
     EXPECT_FALSE(compiler.object("lib:x.cvl:L").bytecode.empty());
     EXPECT_EQ(compiler.positionFromSourceLocation(SourceLocation(0, 6, make_shared<string>("a.cvl"))), make_tuple(1, 1, 1, 7));
 
     CompilerStack empty;
     empty.addSource("e.cvl", c_pragma);
     ASSERT_TRUE(empty.compile());
-    EXPECT_EQ(messageOf<CompilerError>([&] { empty.lastContractName(); }), "No compiled contracts found.");
-    EXPECT_EQ(messageOf<CompilerError>([&] { empty.object("C"); }), "No compiled contracts found.");
+    EXPECT_EQ(commentOf<CompilerError>([&] { empty.lastContractName(); }), "No compiled contracts found.");
+    EXPECT_EQ(commentOf<CompilerError>([&] { empty.object("C"); }), "No compiled contracts found.");
 }
 
 TEST(ContractResults, WhichContractsAreCompiled)
@@ -242,7 +232,7 @@ TEST(ContractResults, CreationsFoundOnlyWhileGeneratingCode)
     CompilerStack circular;
     circular.addSource("a.cvl", c_pragma + "library L { function make() internal returns (D) { return new D(); } }"
                                            "contract D { function f() public { L.make(); } }");
-    EXPECT_EQ(messageOf<CompilerError>([&] { circular.compile(); }),
+    EXPECT_EQ(commentOf<CompilerError>([&] { circular.compile(); }),
               "Circular reference for contract creation (cannot create instance of derived or same contract).");
 }
 
@@ -255,8 +245,8 @@ TEST(ContractResults, CodeGenerationFailureIsNoSuccess)
     EXPECT_FALSE(compiler.metadata("Good").empty());
     // Compiling again throws in Bad; what the first run left must not pass for a finished compilation.
     compiler.setRequestedContractNames({"Bad"});
-    EXPECT_EQ(messageOf<CompilerError>([&] { compiler.compile(); }), "Stack underflow.");
-    EXPECT_EQ(messageOf<CompilerError>([&] { compiler.metadata("Good"); }), "Compilation was not successful.");
+    EXPECT_EQ(commentOf<CompilerError>([&] { compiler.compile(); }), "Stack underflow.");
+    EXPECT_EQ(commentOf<CompilerError>([&] { compiler.metadata("Good"); }), "Compilation was not successful.");
     EXPECT_EQ(compiler.contractNames(), (vector<string>{"a.cvl:Bad", "a.cvl:Good"}));
 }
 

@@ -1,12 +1,12 @@
 #include <libcorvel/outputs/GasEstimates.h>
 #include <libcorvel/outputs/GasEstimator.h>
 
-#include <libcorvel/codegen/Compiler.h>
 #include <libcorvel/interface/CompilerStack.h>
 
 #include <libcorvel/ast/AST.h>
 
 #include <test/machine/Machine.h>
+#include <test/unit/outputs/SourceMapDecoding.h>
 
 #include <libcore/CommonData.h>
 #include <libcore/Keccak256.h>
@@ -38,23 +38,23 @@ contract C {
         uint a11, uint a12, uint a13, uint a14, uint a15, uint a16, uint a17) internal pure {}
     function () external payable { if (msg.value > 1) x = 1; }
 }
+contract Child is C { function own() internal {} function more() public {} }
+contract Looping { uint x; constructor(uint n) public { for (uint i = 0; i < n; i++) x += i; } }
+contract Abstract { function f() public; }
 )";
 
-/// One analysed source and its contract C compiled straight by the code generator.
+/// The source compiled by the driver, and its contract C.
 struct Compiled
 {
-    explicit Compiled(OrvixVersion _revision)
+    explicit Compiled(OrvixVersion _revision, bool _optimize = false)
         : revision(_revision)
-        , compiler(_revision, false)
     {
-        stack.setOrvixVersion(_revision);
         stack.addSource("a.cvl", c_source);
-        if (!stack.parseAndAnalyze())
-            throw runtime_error("analysis failed");
-        for (auto const& node : stack.ast("a.cvl").nodes())
-            if (auto const* found = dynamic_cast<ContractDefinition const*>(node.get()))
-                contract = found;
-        compiler.compileContract(*contract, {}, bytes());
+        stack.setOrvixVersion(_revision);
+        stack.setOptimiserSettings(_optimize);
+        if (!stack.compile())
+            throw runtime_error("compilation failed");
+        contract = &stack.contractDefinition(c_name);
     }
 
     FunctionDefinition const& function(string const& _name) const
@@ -65,28 +65,12 @@ struct Compiled
         throw runtime_error("no function " + _name);
     }
 
-    size_t entryPoint(FunctionDefinition const& _function) const
-    {
-        zol::AssemblyItem const tag = compiler.functionEntryLabel(_function);
-        if (tag.type() == zol::UndefinedItem)
-            return 0;
-        zol::AssemblyItems const& items = compiler.runtimeAssemblyItems();
-        for (size_t i = 0; i < items.size(); ++i)
-            if (items[i].type() == zol::Tag && items[i].data() == tag.data())
-                return i;
-        return 0;
-    }
+    zol::AssemblyItems const& runtimeItems() const { return *stack.runtimeAssemblyItems(c_name); }
+    Json::Value estimates() const { return stack.gasEstimates(c_name); }
 
-    Json::Value estimates() const
-    {
-        return GasEstimates::generate(
-            &compiler.assemblyItems(), &compiler.runtimeAssemblyItems(), compiler.runtimeObject().bytecode.size(), *contract,
-            [&](FunctionDefinition const& _f) { return entryPoint(_f); }, revision);
-    }
-
+    static constexpr char const* c_name = "a.cvl:C";
     OrvixVersion revision;
     CompilerStack stack;
-    Compiler compiler;
     ContractDefinition const* contract = nullptr;
 };
 
@@ -120,11 +104,10 @@ TEST(GasEstimates, DocumentLayoutAndInfiniteFigures)
         vector<string> const topMembers{"creation", "external", "internal"};
         EXPECT_EQ(gas.getMemberNames(), topMembers);
         Json::Value const& creation = gas["creation"];
-        EXPECT_EQ(figure(creation["codeDepositCost"]), u256(200 * c.compiler.runtimeObject().bytecode.size()));
-        // The creation code copies the runtime code with a size the symbolic state does not know as a number,
-        // so the copy, and with it the total, is unbounded.
-        EXPECT_EQ(creation["executionCost"].asString(), "infinite");
-        EXPECT_EQ(creation["totalCost"].asString(), "infinite");
+        u256 const deposit = 200 * c.stack.runtimeObject(c.c_name).bytecode.size();
+        EXPECT_EQ(figure(creation["codeDepositCost"]), deposit);
+        // The creation code was assembled, so the size of the runtime code that it copies and returns is known.
+        EXPECT_EQ(figure(creation["totalCost"]), figure(creation["executionCost"]) + deposit);
 
         // The fallback's empty key sorts first; getters and functions are keyed by external signature.
         vector<string> const externals{"", "get()", "pick(uint256)", "scaled(uint256)", "set(uint256)", "sum(uint256)"};
@@ -147,16 +130,22 @@ TEST(GasEstimates, DocumentLayoutAndInfiniteFigures)
 
 TEST(GasEstimates, FiguresBoundTheMachine)
 {
-    for (OrvixVersion revision : {OrvixVersion::quevarium(), OrvixVersion::draventhal()})
+    for (auto const& [revision, optimize] :
+         {pair{OrvixVersion::quevarium(), false}, pair{OrvixVersion::draventhal(), false}, pair{OrvixVersion::quevarium(), true}})
     {
-        Compiled const c(revision);
+        Compiled const c(revision, optimize);
         Json::Value const gas = c.estimates();
-        SCOPED_TRACE(revision.name() + ": " + gas.toStyledString());
+        SCOPED_TRACE(revision.name() + (optimize ? " optimised: " : ": ") + gas.toStyledString());
 
         dev::test::Machine machine(revision);
-        zol::LinkerObject const object = c.compiler.assembledObject();
-        dev::test::DeployResult const deployed = machine.deploy(object.bytecode);
+        dev::test::DeployResult const deployed = machine.deploy(c.stack.object(c.c_name).bytecode);
+        ASSERT_TRUE(deployed.success());
         ASSERT_TRUE(deployed.identity);
+        // The machine's figure holds the deposit of the code that the creation returned.
+        u256 const deposit = 200 * deployed.output.size();
+        EXPECT_EQ(figure(gas["creation"]["codeDepositCost"]), deposit);
+        EXPECT_LE(u256(deployed.gasUsed), figure(gas["creation"]["totalCost"]));
+        EXPECT_LE(u256(deployed.gasUsed) - deposit, figure(gas["creation"]["executionCost"]));
 
         struct Run
         {
@@ -181,17 +170,91 @@ TEST(GasEstimates, FiguresBoundTheMachine)
     }
 }
 
+TEST(GasEstimates, InternalFigureBoundsTheMachine)
+{
+    for (bool optimize : {false, true})
+    {
+        SCOPED_TRACE(optimize ? "optimised" : "unoptimised");
+        Compiled const c(OrvixVersion::quevarium(), optimize);
+        u256 const estimate = figure(c.estimates()["internal"]["times(uint256,uint256)"]);
+
+        // Items and instructions correspond one to one, so the entry tag's index gives the function's offset.
+        bytes const& runtime = c.stack.runtimeObject(c.c_name).bytecode;
+        size_t const codeEnd = runtimeCodeEnd(runtime);
+        vector<size_t> const offsets = instructionOffsets(runtime, codeEnd);
+        size_t const entry = offsets.at(c.stack.functionEntryPoint(c.c_name, c.function("times")));
+        ASSERT_EQ(runtime[entry], uint8_t(Instruction::JUMPDEST));
+        // The first four bytes are overwritten by a jump; an instruction must begin behind them.
+        ASSERT_TRUE(count(offsets.begin(), offsets.end(), 4));
+
+        // The code, entered through a jump to a caller appended behind it, which pushes its return address and
+        // the arguments 6 and 7 and jumps to the target; the return address holds a STOP.
+        auto const run = [&](size_t _target)
+        {
+            size_t const caller = codeEnd;
+            size_t const returnAddress = caller + 12;
+            bytes code(runtime.begin(), runtime.begin() + ptrdiff_t(codeEnd));
+            bytes const entryJump{0x61, uint8_t(caller >> 8), uint8_t(caller), uint8_t(Instruction::JUMP)};
+            copy(entryJump.begin(), entryJump.end(), code.begin());
+            bytes const callerCode{uint8_t(Instruction::JUMPDEST),
+                                   0x61,
+                                   uint8_t(returnAddress >> 8),
+                                   uint8_t(returnAddress),
+                                   0x60,
+                                   6,
+                                   0x60,
+                                   7,
+                                   0x61,
+                                   uint8_t(_target >> 8),
+                                   uint8_t(_target),
+                                   uint8_t(Instruction::JUMP),
+                                   uint8_t(Instruction::JUMPDEST),
+                                   uint8_t(Instruction::STOP)};
+            code += callerCode;
+            dev::test::Machine machine(c.revision);
+            return machine.execute(code);
+        };
+        dev::test::ExecutionResult const called = run(entry);
+        dev::test::ExecutionResult const skipped = run(codeEnd + 12);
+        ASSERT_TRUE(called.success());
+        ASSERT_TRUE(skipped.success());
+        EXPECT_EQ(called.stack, vector<u256>{42});
+        ASSERT_GT(called.gasUsed, skipped.gasUsed);
+        EXPECT_LE(u256(called.gasUsed - skipped.gasUsed), estimate);
+    }
+}
+
 TEST(GasEstimates, ParameterSlotLimitAndNoCode)
 {
     Compiled const c(OrvixVersion::quevarium());
     GasEstimator const estimator(c.revision);
     // 17 slots: infinite before any metering, so even an entry that is no tag gives it.
-    GasEstimator::GasConsumption const wide =
-        estimator.functionalEstimation(c.compiler.runtimeAssemblyItems(), 1, c.function("wide"));
+    GasEstimator::GasConsumption const wide = estimator.functionalEstimation(c.runtimeItems(), 1, c.function("wide"));
     EXPECT_TRUE(wide.isInfinite);
     EXPECT_TRUE(GasEstimates::generate(nullptr, nullptr, 0, *c.contract, {}, c.revision).isNull());
+    // The driver produced no code for it: null, not an empty document.
+    EXPECT_TRUE(c.stack.gasEstimates("a.cvl:Abstract").isNull());
     EXPECT_EQ(GasEstimates::gasToJson(GasEstimator::GasConsumption(u256(0))).asString(), "0");
     EXPECT_EQ(GasEstimates::gasToJson(GasEstimator::GasConsumption::infinite()).asString(), "infinite");
+}
+
+TEST(GasEstimates, InheritedFunctionsAndUnboundedCreation)
+{
+    Compiled const c(OrvixVersion::quevarium());
+
+    // Public functions of the base are called on the child; its internal ones belong to the base alone.
+    Json::Value const child = c.stack.gasEstimates("a.cvl:Child");
+    SCOPED_TRACE(child.toStyledString());
+    vector<string> const externals{"", "get()", "more()", "pick(uint256)", "scaled(uint256)", "set(uint256)", "sum(uint256)"};
+    EXPECT_EQ(child["external"].getMemberNames(), externals);
+    EXPECT_EQ(child["internal"].getMemberNames(), vector<string>{"own()"});
+
+    // A loop in the constructor leaves the execution, and with it the total, unbounded; the deposit is not.
+    Json::Value const looping = c.stack.gasEstimates("a.cvl:Looping");
+    EXPECT_EQ(looping["creation"]["executionCost"].asString(), "infinite");
+    EXPECT_EQ(looping["creation"]["totalCost"].asString(), "infinite");
+    EXPECT_EQ(figure(looping["creation"]["codeDepositCost"]), 200 * c.stack.runtimeObject("a.cvl:Looping").bytecode.size());
+    EXPECT_EQ(looping.getMemberNames(), vector<string>{"creation"});
 }
 
 TEST(GasEstimator, StructuralEstimationByStatement)
@@ -199,8 +262,7 @@ TEST(GasEstimator, StructuralEstimationByStatement)
     Compiled const c(OrvixVersion::quevarium());
     vector<ASTNode const*> const roots{&c.stack.ast("a.cvl")};
     GasEstimator const estimator(c.revision);
-    GasEstimator::ASTGasConsumptionSelfAccumulated const perNode =
-        estimator.structuralEstimation(c.compiler.runtimeAssemblyItems(), roots);
+    GasEstimator::ASTGasConsumptionSelfAccumulated const perNode = estimator.structuralEstimation(c.runtimeItems(), roots);
     GasEstimator::ASTGasConsumption const statements = GasEstimator::breakToStatementLevel(perNode, roots);
 
     for (auto const& [node, gas] : perNode)
@@ -231,7 +293,7 @@ TEST(GasEstimator, StructuralEstimationByStatement)
     // The comparison's gas reaches the condition's total.
     EXPECT_GT(statements.at(&branch.condition()).value, 0);
 
-    EXPECT_TRUE(estimator.structuralEstimation(c.compiler.runtimeAssemblyItems(), {}).empty());
+    EXPECT_TRUE(estimator.structuralEstimation(c.runtimeItems(), {}).empty());
 }
 
 } // namespace dev::corvel::test

@@ -1,9 +1,13 @@
 #include <libcorvel/outputs/SourceMaps.h>
 
+#include <test/unit/outputs/SourceMapDecoding.h>
+
 #include <libcorvel/codegen/Compiler.h>
 #include <libcorvel/interface/CompilerStack.h>
 
 #include <libcorvel/ast/AST.h>
+
+#include <libcore/Exceptions.h>
 
 #include <gtest/gtest.h>
 
@@ -155,6 +159,112 @@ TEST(SourceMaps, CompressionTable)
     };
     for (MapCase const& c : cases)
         EXPECT_EQ(mapOf(c.items), c.expected) << c.what;
+}
+
+TEST(SourceMaps, DriverMapsHaveOneEntryPerDecodedInstruction)
+{
+    string const library =
+        "pragma corvel >=0.0;\nlibrary L { function inc(uint a) internal pure returns (uint) { return a + 1; } }\n";
+    string const main =
+        "pragma corvel >=0.0;\nimport \"b.cvl\";\ncontract C {\n    uint x;\n    constructor() public { x = "
+        "3; }\n    function set(uint v) public { x = L.inc(v); }\n}\ncontract Abstract { function f() public; }\n";
+    for (bool optimize : {false, true})
+    {
+        SCOPED_TRACE(optimize ? "optimised" : "unoptimised");
+        CompilerStack stack;
+        stack.addSource("a.cvl", main);
+        stack.addSource("b.cvl", library);
+        stack.setOptimiserSettings(optimize);
+        ASSERT_TRUE(stack.compile());
+        // Indices follow the sorted names, not the order of analysis, which takes the imported library first.
+        map<string, string> const texts{{"0", main}, {"1", library}};
+
+        bytes const& runtime = stack.runtimeObject("a.cvl:C").bytecode;
+        bytes const& creation = stack.object("a.cvl:C").bytecode;
+        ASSERT_GT(runtime.size(), 2u);
+        size_t const runtimeEnd = runtimeCodeEnd(runtime);
+        // The creation code is followed by a zero byte and the runtime code.
+        ASSERT_LT(runtime.size(), creation.size());
+        size_t const creationEnd = creation.size() - runtime.size() - 1;
+        ASSERT_EQ(runtime[runtimeEnd], 0);
+        ASSERT_EQ(creation[creationEnd], 0);
+        ASSERT_TRUE(equal(runtime.begin(), runtime.end(), creation.begin() + ptrdiff_t(creationEnd + 1)));
+
+        struct Code
+        {
+            char const* what;
+            bytes const& code;
+            size_t end;
+            string const* map;
+            string storedText;
+        };
+        for (Code const& c : {Code{"creation", creation, creationEnd, stack.sourceMapping("a.cvl:C"), "x = 3"},
+                              Code{"runtime", runtime, runtimeEnd, stack.runtimeSourceMapping("a.cvl:C"), "x = L.inc(v)"}})
+        {
+            SCOPED_TRACE(c.what);
+            ASSERT_TRUE(c.map);
+            vector<size_t> const offsets = instructionOffsets(c.code, c.end);
+            vector<array<string, 4>> const entries = decompress(*c.map);
+            ASSERT_EQ(entries.size(), offsets.size());
+
+            bool const isRuntime = string(c.what) == "runtime";
+            bool storeSeen = false;
+            bool libraryCodeSeen = false;
+            bool jumpsIn = false;
+            for (size_t i = 0; i < offsets.size(); ++i)
+            {
+                uint8_t const opcode = c.code[offsets[i]];
+                array<string, 4> const& entry = entries[i];
+                // Only jumps go into or out of a function.
+                if (entry[3] != "-")
+                {
+                    EXPECT_EQ(opcode, uint8_t(Instruction::JUMP)) << i;
+                }
+                jumpsIn = jumpsIn || entry[3] == "i";
+                if (entry[2] == "-1")
+                    continue;
+                ASSERT_TRUE(texts.count(entry[2])) << i;
+                string const& text = texts.at(entry[2]);
+                size_t const start = stoul(entry[0]);
+                size_t const length = stoul(entry[1]);
+                ASSERT_LE(start + length, text.size()) << i;
+                libraryCodeSeen = libraryCodeSeen || entry[2] == "1";
+                if (opcode == uint8_t(Instruction::SSTORE) && !storeSeen)
+                {
+                    EXPECT_EQ(text.substr(start, length), c.storedText);
+                    EXPECT_EQ(entry[2], "0");
+                    storeSeen = true;
+                }
+            }
+            EXPECT_TRUE(storeSeen);
+            // The library's internal function is called from the runtime code only.
+            EXPECT_EQ(libraryCodeSeen, isRuntime);
+            EXPECT_EQ(jumpsIn, isRuntime);
+        }
+
+        // Cached: the same text is handed out again.
+        EXPECT_EQ(stack.sourceMapping("a.cvl:C"), stack.sourceMapping("C"));
+        EXPECT_EQ(stack.runtimeSourceMapping("a.cvl:C"), stack.runtimeSourceMapping("C"));
+        // A contract without code has no map, not an empty one.
+        EXPECT_EQ(stack.sourceMapping("a.cvl:Abstract"), nullptr);
+        EXPECT_EQ(stack.runtimeSourceMapping("a.cvl:Abstract"), nullptr);
+        EXPECT_THROW(stack.sourceMapping("a.cvl:Missing"), CompilerError);
+    }
+}
+
+TEST(SourceMaps, RecompilationRenewsTheMaps)
+{
+    CompilerStack stack;
+    stack.addSource("a.cvl", "pragma corvel >=0.0;\ncontract C { function f(uint a) public pure returns (uint) { return a * 8 + "
+                             "2 * 3; } }\n");
+    ASSERT_TRUE(stack.compile());
+    string const before = *stack.runtimeSourceMapping("C");
+    stack.setOptimiserSettings(true);
+    ASSERT_TRUE(stack.compile());
+    // The optimiser folds the constant product, so the items differ; the maps must follow them.
+    EXPECT_EQ(*stack.runtimeSourceMapping("C"), computeSourceMapping(*stack.runtimeAssemblyItems("C"), stack.sourceIndices()));
+    EXPECT_EQ(*stack.sourceMapping("C"), computeSourceMapping(*stack.assemblyItems("C"), stack.sourceIndices()));
+    EXPECT_NE(*stack.runtimeSourceMapping("C"), before);
 }
 
 } // namespace dev::corvel::test

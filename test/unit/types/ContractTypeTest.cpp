@@ -10,14 +10,6 @@ using namespace dev::corvel::test;
 namespace
 {
 
-std::vector<std::string> memberNames(MemberList const& _members)
-{
-    std::vector<std::string> names;
-    for (auto const& member : _members)
-        names.push_back(member.name);
-    return names;
-}
-
 /// Base and Derived, Derived inheriting from Base.
 struct Hierarchy
 {

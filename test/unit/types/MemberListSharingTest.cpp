@@ -13,14 +13,6 @@ using namespace dev::corvel::test;
 namespace
 {
 
-std::vector<std::string> memberNames(MemberList const& _members)
-{
-    std::vector<std::string> names;
-    for (auto const& member : _members)
-        names.push_back(member.name);
-    return names;
-}
-
 ASTPointer<UsingForDirective> usingForAll(ContractDefinition const* _library)
 {
     auto name = std::make_shared<UserDefinedTypeName>(SourceLocation(), std::vector<ASTString>{"L"});

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace dev::corvel::test
 {
@@ -69,6 +70,15 @@ inline TypePointer type(std::string const& _description)
 inline std::string nameOf(TypePointer const& _type)
 {
     return _type ? _type->toString(false) : "null";
+}
+
+/// The members' names, in the list's order.
+inline std::vector<std::string> memberNames(MemberList const& _members)
+{
+    std::vector<std::string> names;
+    for (auto const& member : _members)
+        names.push_back(member.name);
+    return names;
 }
 
 } // namespace dev::corvel::test

@@ -1,0 +1,249 @@
+#!/usr/bin/env python3
+"""Compile-speed benchmark of corvelc.
+
+    bench/bench.py PATH/TO/corvelc [--runs N] [--scale K] [--shape NAME ...] [--keep DIR]
+
+Writes programs of five shapes, each at three sizes (n, 2n and 4n), compiles every one with several sets of
+options and prints, for each, the least CPU time of N runs (user plus system, of the compiler alone), its peak
+resident memory and the growth of time from n to 4n, which is about 4 when the compiler grows linearly.
+--scale multiplies every n; --keep writes the generated programs to a folder instead of a temporary one.
+"""
+import argparse
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+from pathlib import Path
+
+TIME = shutil.which("time", path="/usr/bin:/bin") or sys.exit("bench.py needs GNU time in /usr/bin")
+
+# Each shape maps a size to the text of one source file.
+
+
+def many_functions(n):
+    """One contract with n pairs of an internal helper and a public function that loops over storage."""
+    body = "".join(f"""
+    function mix{f}(uint a, uint b) internal pure returns (uint) {{
+        uint r = a * {7 + f} + b;
+        if (r % 3 == 0) r = r / 3 + {f};
+        else r = (r ^ a) & 0xffffff;
+        return r;
+    }}
+    function step{f}(uint key, uint amount, uint32 rounds) public returns (uint) {{
+        require(amount > 0 && rounds < {100 + f});
+        Entry storage e = entries[key];
+        for (uint32 i = 0; i < rounds; i++) {{
+            e.total += mix{f}(amount, i);
+            if (e.total > level) level = e.total - amount;
+        }}
+        e.count += rounds;
+        history.push(e.total);
+        emit Changed(key, e.total);
+        return e.total + history.length;
+    }}
+""" for f in range(n))
+    return f"""pragma corvel >=0.4.0;
+contract Functions {{
+    struct Entry {{ uint64 stamp; uint32 count; uint total; }}
+    mapping(uint => Entry) entries;
+    uint[] history;
+    uint level;
+    event Changed(uint key, uint total);
+{body}}}
+"""
+
+
+def long_expressions(n):
+    """Eight functions, each returning one condition of n comparisons joined by `&&` and `||`. The operands of an
+    arithmetic operator are evaluated right to left, so a long left-leaning sum needs a stack slot a term; the
+    short-circuit operators keep the stack flat however long the chain."""
+    def comparison(i):
+        return [f"a * {i + 3} + b > uint(c)", f"(b << {i % 200}) ^ a != {i}", f"uint8(a) + uint8(b) <= {i % 256}",
+                f"int(c) - {i} < int(a % {i + 2})", f"(c == {i} ? a : b) | {i} >= b / {i + 1}"][i % 5]
+
+    def condition(seed):
+        return " ".join(("(" if i == 0 else ("&& (" if (i + seed) % 3 else "|| (")) + comparison(i + seed) + ")"
+                        for i in range(n))
+
+    body = "".join(f"""
+    function e{k}(uint a, uint b, uint16 c) public pure returns (bool) {{
+        return {condition(k)};
+    }}
+""" for k in range(8))
+    return f"pragma corvel >=0.4.0;\ncontract Expressions {{{body}}}\n"
+
+
+def many_contracts(n):
+    """n small contracts, each inheriting from a shared base and calling its neighbour."""
+    contracts = "".join(f"""
+contract Part{c} is Owned {{
+    uint public total;
+    mapping(identity => uint) public shares;
+    event Moved(identity indexed to, uint amount);
+    function give(identity to, uint amount) public onlyOwner returns (uint) {{
+        require(shares[msg.sender] >= amount);
+        shares[msg.sender] -= amount;
+        shares[to] += amount;
+        total += {c + 1};
+        emit Moved(to, amount);
+        return total;
+    }}
+    function ask(Part{max(c - 1, 0)} other) public view returns (uint) {{ return other.total() + {c}; }}
+}}
+""" for c in range(n))
+    return f"""pragma corvel >=0.4.0;
+contract Owned {{
+    identity owner;
+    modifier onlyOwner {{ require(msg.sender == owner); _; }}
+    constructor() public {{ owner = msg.sender; }}
+}}
+{contracts}"""
+
+
+def storage_heavy(n):
+    """One contract with n packed state variables, n packed structs in mappings and arrays, and functions that copy
+    them between storage and memory."""
+    widths = [8, 16, 32, 64, 128, 256]
+    variables = "".join(f"    uint{widths[v % len(widths)]} v{v};\n" for v in range(n))
+    structs = "".join(f"""    struct S{s} {{ uint8 a; int16 b; bytes3 c; bool d; uint{widths[s % len(widths)]} e; uint[] f; }}
+    mapping(uint => S{s}) m{s};
+    S{s}[] l{s};
+""" for s in range(n))
+    functions = "".join(f"""
+    function touch{s}(uint key, uint8 x) public returns (uint) {{
+        S{s} storage p = m{s}[key];
+        p.a += x;
+        p.b = int16(x) - {s};
+        p.d = !p.d;
+        p.f.push(p.e);
+        v{s} = uint{widths[s % len(widths)]}(p.a + v{(s + 1) % n});
+        S{s} memory copy = p;
+        l{s}.push(copy);
+        delete m{s}[key + 1];
+        return copy.f.length + l{s}.length;
+    }}
+""" for s in range(n))
+    return f"pragma corvel >=0.4.0;\ncontract Storage {{\n{variables}{structs}{functions}}}\n"
+
+
+def abi_v2_structs(n):
+    """n functions of the version-2 coder taking and returning nested structs, dynamic arrays and strings."""
+    functions = "".join(f"""
+    function pass{f}(Outer o, uint[] xs, string s) public pure returns (Outer, uint, string) {{
+        o.inner.a += uint8({f % 200});
+        o.tags[0] = xs.length > 0 ? xs[0] : {f};
+        return (o, xs.length + o.items.length, s);
+    }}
+    function make{f}(uint16 k) public pure returns (Inner[] memory out) {{
+        out = new Inner[](k % 4 + 1);
+        out[0] = Inner(uint8(k), int32(-{f}), "x");
+    }}
+""" for f in range(n))
+    return f"""pragma corvel >=0.4.0;
+pragma experimental ABIEncoderV2;
+contract Coder {{
+    struct Inner {{ uint8 a; int32 b; bytes c; }}
+    struct Outer {{ Inner inner; uint[2] tags; Inner[] items; string name; }}
+{functions}}}
+"""
+
+
+# name, generator, n at scale 1
+SHAPES = [
+    ("functions", many_functions, 100),
+    ("expressions", long_expressions, 150),
+    ("contracts", many_contracts, 50),
+    ("storage", storage_heavy, 40),
+    ("abiv2", abi_v2_structs, 40),
+]
+
+COMBINED = "abi,asm,ast,bin,bin-runtime,devdoc,hashes,metadata,opcodes,srcmap,srcmap-runtime,userdoc"
+
+# name, arguments before the file (None: the file goes to --standard-json on standard input)
+MODES = [
+    ("--bin", ["--bin"]),
+    ("--optimize --bin", ["--optimize", "--bin"]),
+    ("--ast-json", ["--ast-json"]),
+    ("--combined-json", ["--combined-json", COMBINED]),
+    ("--standard-json", None),
+]
+
+
+def standard_input(path):
+    return json.dumps({
+        "language": "Corvel",
+        "sources": {path.name: {"content": path.read_text()}},
+        "settings": {
+            "optimizer": {"enabled": True, "runs": 200},
+            "outputSelection": {"*": {"*": ["*"], "": ["ast"]}},
+        },
+    }).encode()
+
+
+def measure(corvelc, arguments, path, runs):
+    """(least CPU seconds, peak MiB) of `runs` compilations.
+
+    A child forked from this script starts with the script's own resident set, so the peak is taken by GNU time,
+    whose child starts small; its CPU time is counted with the compiler's and adds about half a millisecond."""
+    samples = []
+    for _ in range(runs):
+        with tempfile.TemporaryFile() as given, tempfile.TemporaryFile() as output, \
+                tempfile.TemporaryFile() as errors, tempfile.NamedTemporaryFile("r") as peak:
+            if arguments is None:
+                given.write(standard_input(path))
+                given.seek(0)
+                command = [corvelc, "--standard-json"]
+            else:
+                command = [corvelc, *arguments, str(path)]
+            child = subprocess.Popen([TIME, "-f", "%M", "-o", peak.name, *command], stdin=given, stdout=output,
+                                     stderr=errors)
+            _, status, usage = os.wait4(child.pid, 0)
+            errors.seek(0)
+            failure = errors.read().decode()
+            if arguments is None:
+                # The JSON interface reports errors in its output and still exits with 0.
+                output.seek(0)
+                failure += "".join(error["formattedMessage"] for error in json.load(output).get("errors", [])
+                                   if error["severity"] == "error")
+            if status or (arguments is None and failure):
+                sys.exit(f"{' '.join(command)} failed on {path}:\n{failure[-2000:]}")
+            samples.append((usage.ru_utime + usage.ru_stime, int(peak.read().split()[-1]) / 1024))
+    return min(samples)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("corvelc")
+    parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--scale", type=float, default=1.0)
+    parser.add_argument("--shape", action="append", choices=[name for name, _, _ in SHAPES])
+    parser.add_argument("--keep", type=Path)
+    options = parser.parse_args()
+    corvelc = os.path.abspath(options.corvelc)
+
+    with tempfile.TemporaryDirectory() as temporary:
+        folder = options.keep or Path(temporary)
+        folder.mkdir(parents=True, exist_ok=True)
+        print(f"{'shape':12} {'n':>5} {'lines':>6}  " + "  ".join(f"{mode:>22}" for mode, _ in MODES))
+        print(f"{'':26}" + "  ".join(f"{'s':>10} {'MiB':>11}" for _ in MODES))
+        for name, generate, base in SHAPES:
+            if options.shape and name not in options.shape:
+                continue
+            n = max(1, round(base * options.scale))
+            times = []
+            for size in (n, 2 * n, 4 * n):
+                path = folder / f"{name}_{size}.cvl"
+                path.write_text(generate(size))
+                lines = path.read_text().count("\n")
+                figures = [measure(corvelc, arguments, path, options.runs) for _, arguments in MODES]
+                times.append([seconds for seconds, _ in figures])
+                print(f"{name:12} {size:5} {lines:6}  " +
+                      "  ".join(f"{seconds:10.3f} {memory:11.1f}" for seconds, memory in figures))
+            growth = [large / small if small else float("nan") for small, large in zip(times[0], times[2])]
+            print(f"{'':12} {'growth n to 4n':>12}  " + "  ".join(f"{ratio:22.2f}" for ratio in growth))
+
+
+if __name__ == "__main__":
+    main()
