@@ -18,6 +18,11 @@ endif()
 if(CORVEL_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)
+    # The instrumentation defeats gcc's flow analysis: it reports library values (std::function inside std::regex)
+    # as maybe uninitialized where they are not.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        add_compile_options(-Wno-maybe-uninitialized)
+    endif()
 endif()
 
 # The fuzz targets of test/fuzz need clang: every library is instrumented for coverage and built with both sanitizers.

@@ -163,8 +163,9 @@ std::vector<T> operator+(std::vector<T> const& _a, std::vector<T> const& _b)
 template<class T>
 std::vector<T> operator+(std::vector<T>&& _a, std::vector<T>&& _b)
 {
+    bool const same = &_a == &_b;
     std::vector<T> ret(std::move(_a));
-    if (&_a == &_b)
+    if (same)
         ret += static_cast<std::vector<T> const&>(ret);
     else
         ret += std::move(_b);

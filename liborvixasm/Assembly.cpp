@@ -55,14 +55,14 @@ AssemblyItem const& Assembly::append(AssemblyItem const& _item)
 
 AssemblyItem Assembly::appendSubroutine(std::shared_ptr<Assembly> const& _assembly)
 {
-    AssemblyItem const sub = newSub(_assembly);
+    AssemblyItem sub = newSub(_assembly);
     append(newPushSubSize(sub.data()));
     return sub;
 }
 
 AssemblyItem Assembly::appendJumpTo(AssemblyItem const& _pushTag, corvel::Instruction _jump)
 {
-    AssemblyItem const result = append(_pushTag);
+    AssemblyItem result = append(_pushTag);
     append(AssemblyItem(_jump));
     return result;
 }
@@ -72,8 +72,7 @@ void Assembly::append(Assembly const& _assembly)
     if (&_assembly == this)
     {
         // The items are read while they are appended to.
-        Assembly const copy = _assembly;
-        append(copy);
+        append(Assembly(_assembly));
         return;
     }
     int const newDeposit = m_deposit + _assembly.m_deposit;

@@ -38,7 +38,8 @@ protected:
         }
         RecursionGuard(RecursionGuard const&) = delete;
         RecursionGuard& operator=(RecursionGuard const&) = delete;
-        ~RecursionGuard() { m_parser.decreaseRecursionDepth(); }
+        // The depth that the constructor raised is above zero, so the assertion in the decrease cannot fire here.
+        ~RecursionGuard() { m_parser.decreaseRecursionDepth(); } // NOLINT(bugprone-exception-escape)
         ParserBase& m_parser;
     };
 

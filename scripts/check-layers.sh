@@ -3,8 +3,9 @@
 # - a folder includes nothing from a layer added after it, nor from test/;
 # - inside a folder, a sub-folder includes nothing from a sub-folder after it in the table below;
 # - a target's DEPENDS name only targets of earlier layers;
-# - every header that a target's sources include from another target is reachable through its dependencies
-#   (the include path is the whole tree, so such an include compiles and fails only at link time, or later).
+# - every header that a target's sources include from another target is reachable through its dependencies, or
+#   that folder's sources are compiled in (the include path is the whole tree, so such an include compiles and
+#   fails only at link time, or later).
 # Prints each fault and exits 1 if there is one.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -48,7 +49,11 @@ target() {
     else
         return 0
     fi
+    [[ $name == *'$'* ]] && name=$dir # one target for each file of the folder
     echo "TARGET $dir $name $deps"
+    # Sources of another folder compiled into this folder's targets.
+    grep -o '${PROJECT_SOURCE_DIR}/[^ )]*/[^/ )]*\.cpp' <<<"$text" | sed 's#^${PROJECT_SOURCE_DIR}/\(.*\)/[^/]*$#\1#' |
+        sort -u | sed "s#^#SOURCES $dir #" || true
 }
 
 {
@@ -107,6 +112,7 @@ $1 == "TARGET" {
             direct[$3, $i] = depends[$3, $i] = 1
     next
 }
+$1 == "SOURCES" { compiledIn[$2, $3] = 1; next }
 $1 == "INCLUDE" {
     line = substr($0, 9)
     file = line; sub(/:.*/, "", file)
@@ -164,7 +170,7 @@ END {
         }
         if (!(from in targetOf) || !(to in targetOf)) continue
         if (from ~ /^test\/unit\// && to ~ /^test\/unit\//) continue  # shared fixtures are headers
-        if (!((targetOf[from], targetOf[to]) in depends))
+        if (!((targetOf[from], targetOf[to]) in depends) && !((from, to) in compiledIn))
             fault(at ", but " targetOf[from] " does not depend on " targetOf[to])
     }
     if (faults) { print faults " layer fault(s)"; exit 1 }

@@ -50,7 +50,7 @@ private:
     void checkContractDuplicateFunctions(ContractDefinition const& _contract);
     void checkContractDuplicateEvents(ContractDefinition const& _contract);
     template<class T>
-    void findDuplicateDefinitions(std::map<std::string, std::vector<T>> const& _definitions, std::string _message);
+    void findDuplicateDefinitions(std::map<std::string, std::vector<T>> const& _definitions, std::string const& _message);
     void checkContractIllegalOverrides(ContractDefinition const& _contract);
     void checkFunctionOverride(FunctionDefinition const& _function, FunctionDefinition const& _super);
     void overrideError(FunctionDefinition const& _function, FunctionDefinition const& _super, std::string const& _message);
@@ -99,7 +99,7 @@ private:
     void endVisit(Return const& _return) override;
     bool visit(EmitStatement const&) override;
     void endVisit(EmitStatement const& _emit) override;
-    bool visit(VariableDeclarationStatement const& _variable) override;
+    bool visit(VariableDeclarationStatement const& _statement) override;
     void endVisit(ExpressionStatement const& _statement) override;
 
     // Expressions.

@@ -172,7 +172,7 @@ void TypeChecker::checkContractDuplicateEvents(ContractDefinition const& _contra
 }
 
 template<class T>
-void TypeChecker::findDuplicateDefinitions(std::map<std::string, std::vector<T>> const& _definitions, std::string _message)
+void TypeChecker::findDuplicateDefinitions(std::map<std::string, std::vector<T>> const& _definitions, std::string const& _message)
 {
     for (auto const& [name, overloads] : _definitions)
     {

@@ -165,7 +165,7 @@ void TypeChecker::checkFunctionOverride(FunctionDefinition const& _function, Fun
         overrideError(_function, _super,
                       "Overriding function changes state mutability from \"" + stateMutabilityToString(_super.stateMutability()) +
                           "\" to \"" + stateMutabilityToString(_function.stateMutability()) + "\".");
-    else if (*functionType != *superType)
+    else if (static_cast<Type const&>(*functionType) != static_cast<Type const&>(*superType))
         overrideError(_function, _super, "Overriding function return types differ.");
 }
 

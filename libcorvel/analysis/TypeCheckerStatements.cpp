@@ -227,16 +227,15 @@ bool TypeChecker::visit(VariableDeclarationStatement const& _statement)
             internalAssert(!variable->typeName(), "");
             TypePointer inferred = valueType->mobileType();
             variable->annotation().type = inferred;
-            if (!inferred)
-            {
-                if (valueType->category() == Type::Category::RationalNumber)
-                    m_errorReporter.fatalTypeError(value.location(), "Invalid rational " + valueType->toString() +
-                                                                         " (absolute value too large or division by zero).");
-                // A nested tuple can hold a rational number that fits no type.
+            if (!inferred && valueType->category() == Type::Category::RationalNumber)
+                m_errorReporter.fatalTypeError(value.location(), "Invalid rational " + valueType->toString() +
+                                                                     " (absolute value too large or division by zero).");
+            auto const* tuple = dynamic_cast<TupleType const*>(inferred.get());
+            // A nested tuple is no value a variable can hold, and it may not even have a mobile type (a rational
+            // number that fits no type inside it).
+            if (!inferred || (tuple && !tuple->components().empty()))
                 m_errorReporter.fatalTypeError(value.location(),
                                                "Type " + valueType->toString() + " cannot be held by a variable.");
-            }
-            auto const* tuple = dynamic_cast<TupleType const*>(inferred.get());
             if (tuple && tuple->components().empty())
                 m_errorReporter.typeError(variable->location(), "Cannot declare variable with void (empty tuple) type.");
             else if (valueType->category() == Type::Category::RationalNumber)

@@ -302,7 +302,6 @@ void ArrayUtils::incrementDynamicArraySize(ArrayType const& _type) const
 
 void ArrayUtils::clearStorageLoop(TypePointer const& _type) const
 {
-    TypePointer type = _type;
     m_context.callLowLevelFunction("$clearStorageLoop_" + _type->identifier(), 2, 1,
-                                   [type](CompilerContext& _context) { clearStorageLoopBody(_context, *type); });
+                                   [_type](CompilerContext& _context) { clearStorageLoopBody(_context, *_type); });
 }

@@ -222,7 +222,7 @@ void convertTuple(CompilerUtils& _utils, CompilerContext& _context, TupleType co
     unsigned depth = _source.sizeOnStack();
     for (size_t i = 0; i < sourceComponents.size(); ++i)
     {
-        TypePointer sourceType = sourceComponents[i];
+        TypePointer const& sourceType = sourceComponents[i];
         TypePointer targetType;
         if (fillRight && i < targetComponents.size())
             targetType = targetComponents[i];

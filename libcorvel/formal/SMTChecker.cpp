@@ -84,7 +84,7 @@ void SMTChecker::resetStateVariables()
     }
 }
 
-void SMTChecker::resetVariables(std::vector<Declaration const*> _variables)
+void SMTChecker::resetVariables(std::vector<Declaration const*> const& _variables)
 {
     // A variable the checker could not create (a fixed-size byte array, say) has nothing to reset.
     for (Declaration const* variable : _variables)

@@ -50,40 +50,40 @@ private:
         };
     }
 
-    bool visit(ContractDefinition const& _node) override;
+    bool visit(ContractDefinition const& _contract) override;
     void endVisit(ContractDefinition const& _node) override;
-    bool visit(FunctionDefinition const& _node) override;
+    bool visit(FunctionDefinition const& _function) override;
     void endVisit(FunctionDefinition const& _node) override;
     bool visit(IfStatement const& _node) override;
     bool visit(WhileStatement const& _node) override;
     bool visit(ForStatement const& _node) override;
-    void endVisit(VariableDeclaration const& _node) override;
-    void endVisit(VariableDeclarationStatement const& _node) override;
+    void endVisit(VariableDeclaration const& _varDecl) override;
+    void endVisit(VariableDeclarationStatement const& _varDecl) override;
     void endVisit(ExpressionStatement const&) override {}
-    void endVisit(Assignment const& _node) override;
-    void endVisit(TupleExpression const& _node) override;
-    void endVisit(UnaryOperation const& _node) override;
-    void endVisit(BinaryOperation const& _node) override;
-    void endVisit(FunctionCall const& _node) override;
-    void endVisit(Identifier const& _node) override;
-    void endVisit(Literal const& _node) override;
+    void endVisit(Assignment const& _assignment) override;
+    void endVisit(TupleExpression const& _tuple) override;
+    void endVisit(UnaryOperation const& _op) override;
+    void endVisit(BinaryOperation const& _op) override;
+    void endVisit(FunctionCall const& _call) override;
+    void endVisit(Identifier const& _identifier) override;
+    void endVisit(Literal const& _literal) override;
     /// Length expressions of array type names never get a type.
     bool visit(ArrayTypeName const&) override { return false; }
 
     void arithmeticOperation(BinaryOperation const& _op);
     void compareOperation(BinaryOperation const& _op);
     void booleanOperation(BinaryOperation const& _op);
-    smt::Expression division(smt::Expression _left, smt::Expression _right, IntegerType const& _type);
+    smt::Expression division(smt::Expression const& _left, smt::Expression const& _right, IntegerType const& _type);
     void incrementOrDecrement(UnaryOperation const& _op);
 
     VariableSequenceCounters visitBranch(Statement const& _statement, smt::Expression const* _condition);
-    VariableSequenceCounters visitBranch(Statement const& _statement, smt::Expression _condition);
+    VariableSequenceCounters visitBranch(Statement const& _statement, smt::Expression const& _condition);
     void mergeVariables(std::vector<Declaration const*> const& _variables, smt::Expression const& _condition,
                         VariableSequenceCounters const& _countersEndTrue, VariableSequenceCounters const& _countersEndFalse);
     void assignment(Declaration const& _variable, Expression const& _value, SourceLocation const& _location);
     void assignment(Declaration const& _variable, smt::Expression const& _value, SourceLocation const& _location);
 
-    void checkCondition(smt::Expression _condition, SourceLocation const& _location, std::string const& _description,
+    void checkCondition(smt::Expression const& _condition, SourceLocation const& _location, std::string const& _description,
                         std::string const& _additionalValueName = "", smt::Expression* _additionalValue = nullptr);
     void checkUnderOverflow(smt::Expression _value, IntegerType const& _type, SourceLocation const& _location);
     void checkBooleanNotConstant(Expression const& _condition, std::string const& _description);
@@ -93,7 +93,7 @@ private:
 
     void initializeLocalVariables(FunctionDefinition const& _function);
     void resetStateVariables();
-    void resetVariables(std::vector<Declaration const*> _variables);
+    void resetVariables(std::vector<Declaration const*> const& _variables);
     bool createVariable(VariableDeclaration const& _varDecl);
     bool knownVariable(Declaration const& _decl) const;
     smt::Expression currentValue(Declaration const& _decl);

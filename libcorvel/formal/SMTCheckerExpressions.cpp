@@ -130,7 +130,7 @@ void SMTChecker::arithmeticOperation(BinaryOperation const& _op)
     defineExpr(_op, value);
 }
 
-smt::Expression SMTChecker::division(smt::Expression _left, smt::Expression _right, IntegerType const& _type)
+smt::Expression SMTChecker::division(smt::Expression const& _left, smt::Expression const& _right, IntegerType const& _type)
 {
     if (!_type.isSigned())
         return _left / _right;

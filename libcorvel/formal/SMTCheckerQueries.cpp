@@ -36,8 +36,9 @@ std::string formatModelValue(std::string const& _value)
 
 } // namespace
 
-void SMTChecker::checkCondition(smt::Expression _condition, SourceLocation const& _location, std::string const& _description,
-                                std::string const& _additionalValueName, smt::Expression* _additionalValue)
+void SMTChecker::checkCondition(smt::Expression const& _condition, SourceLocation const& _location,
+                                std::string const& _description, std::string const& _additionalValueName,
+                                smt::Expression* _additionalValue)
 {
     m_solver->push();
     addPathConjoinedExpression(_condition);

@@ -26,7 +26,7 @@ SMTChecker::VariableSequenceCounters SMTChecker::visitBranch(Statement const& _s
     return countersBefore;
 }
 
-SMTChecker::VariableSequenceCounters SMTChecker::visitBranch(Statement const& _statement, smt::Expression _condition)
+SMTChecker::VariableSequenceCounters SMTChecker::visitBranch(Statement const& _statement, smt::Expression const& _condition)
 {
     return visitBranch(_statement, &_condition);
 }

@@ -101,7 +101,7 @@ std::string SMTLib2Interface::toSExpr(Expression const& _expression)
     return text + ")";
 }
 
-void SMTLib2Interface::write(std::string _line)
+void SMTLib2Interface::write(std::string const& _line)
 {
     internalAssert(!m_frames.empty(), "");
     m_frames.back() += _line + "\n";

@@ -26,7 +26,7 @@ public:
     static std::string toSExpr(Expression const& _expression);
 
 private:
-    void write(std::string _line);
+    void write(std::string const& _line);
     std::string checkSatAndGetValuesCommand(std::vector<Expression> const& _expressionsToEvaluate);
     std::vector<std::string> parseValues(std::string::const_iterator _start, std::string::const_iterator _end);
     std::string querySolver(std::string const& _query);

@@ -227,9 +227,35 @@ Json::Value StandardCompiler::compileInternal(Json::Value const& _input)
         return formatFatalError("JSONError", "No input sources specified.");
 
     Json::Value errors(Json::arrayValue);
-    for (string const& sourceName : sources.getMemberNames())
+    if (optional<Json::Value> fatal = addSources(sources, errors))
+        return *fatal;
+    Json::Value const settings = _input.get("settings", Json::Value());
+    if (optional<Json::Value> fatal = applySettings(settings))
+        return *fatal;
+    compileSources(errors);
+
+    CompilerStack::State const state = m_compilerStack.state();
+    bool const analysisSuccess = state == CompilerStack::AnalysisSuccessful || state == CompilerStack::CompilationSuccessful;
+    bool const compilationSuccess = state == CompilerStack::CompilationSuccessful;
+
+    if (!compilationSuccess && errors.empty())
+        return formatFatalError("InternalCompilerError", "No error reported, but compilation failed.");
+
+    Json::Value output(Json::objectValue);
+    if (!errors.empty())
+        output["errors"] = std::move(errors);
+
+    Json::Value const outputSelection = settings.get("outputSelection", Json::Value());
+    output["sources"] = analysisSuccess ? sourcesOutput(outputSelection) : Json::Value(Json::objectValue);
+    output["contracts"] = compilationSuccess ? contractsOutput(_input, outputSelection) : Json::Value(Json::objectValue);
+    return output;
+}
+
+optional<Json::Value> StandardCompiler::addSources(Json::Value const& _sources, Json::Value& o_errors)
+{
+    for (string const& sourceName : _sources.getMemberNames())
     {
-        Json::Value const& source = sources[sourceName];
+        Json::Value const& source = _sources[sourceName];
         if (!source.isObject())
             return formatFatalError("JSONError", "Source input is not a JSON object.");
         string hash;
@@ -242,8 +268,8 @@ Json::Value StandardCompiler::compileInternal(Json::Value const& _input)
         {
             string const content = source["content"].asString();
             if (!hash.empty() && !hashMatchesContent(hash, content))
-                errors.append(formatError(false, "IOError", "general",
-                                          "Mismatch between content and supplied hash for \"" + sourceName + "\""));
+                o_errors.append(formatError(false, "IOError", "general",
+                                            "Mismatch between content and supplied hash for \"" + sourceName + "\""));
             else
                 m_compilerStack.addSource(sourceName, content);
         }
@@ -260,9 +286,9 @@ Json::Value StandardCompiler::compileInternal(Json::Value const& _input)
                 if (result.success)
                 {
                     if (!hash.empty() && !hashMatchesContent(hash, result.payload))
-                        errors.append(formatError(false, "IOError", "general",
-                                                  "Mismatch between content and supplied hash for \"" + sourceName + "\" at \"" +
-                                                      location + "\""));
+                        o_errors.append(formatError(false, "IOError", "general",
+                                                    "Mismatch between content and supplied hash for \"" + sourceName +
+                                                        "\" at \"" + location + "\""));
                     else
                     {
                         m_compilerStack.addSource(sourceName, result.payload);
@@ -274,27 +300,30 @@ Json::Value StandardCompiler::compileInternal(Json::Value const& _input)
                     failures.push_back("Cannot import url (\"" + location + "\"): " + result.payload);
             }
             for (string const& failure : failures)
-                errors.append(formatError(found, "IOError", "general", failure));
+                o_errors.append(formatError(found, "IOError", "general", failure));
         }
         else
             return formatFatalError("JSONError", "Invalid input source specified.");
     }
 
-    Json::Value const& settings = _input.get("settings", Json::Value());
+    return {};
+}
 
+optional<Json::Value> StandardCompiler::applySettings(Json::Value const& _settings)
+{
     // The driver's default unless the request names one; the gas figures are priced for it.
     OrvixVersion revision;
 
-    if (settings.isMember("orvixVersion"))
+    if (_settings.isMember("orvixVersion"))
     {
-        optional<OrvixVersion> const version = OrvixVersion::fromString(settings["orvixVersion"].asString());
-        if (!version || settings["orvixVersion"].isNull())
+        optional<OrvixVersion> const version = OrvixVersion::fromString(_settings["orvixVersion"].asString());
+        if (!version || _settings["orvixVersion"].isNull())
             return formatFatalError("JSONError", "Invalid Orvix version requested.");
         revision = *version;
         m_compilerStack.setOrvixVersion(revision);
     }
 
-    Json::Value const& jsonRemappings = settings.get("remappings", Json::Value());
+    Json::Value const& jsonRemappings = _settings.get("remappings", Json::Value());
     if (!jsonRemappings.isNull() && !jsonRemappings.isArray())
         throw Json::LogicError("\"remappings\" is not an array");
     vector<string> remappings;
@@ -302,11 +331,11 @@ Json::Value StandardCompiler::compileInternal(Json::Value const& _input)
         remappings.push_back(remapping.asString());
     m_compilerStack.setRemappings(remappings);
 
-    Json::Value const& optimizer = settings.get("optimizer", Json::Value());
+    Json::Value const& optimizer = _settings.get("optimizer", Json::Value());
     m_compilerStack.setOptimiserSettings(optimizer.get("enabled", Json::Value(false)).asBool(),
                                          optimizer.get("runs", Json::Value(200u)).asUInt());
 
-    Json::Value const& jsonLibraries = settings.get("libraries", Json::Value(Json::objectValue));
+    Json::Value const& jsonLibraries = _settings.get("libraries", Json::Value(Json::objectValue));
     if (!jsonLibraries.isObject())
         return formatFatalError("JSONError", "\"libraries\" is not a JSON object.");
     // Library name → source name → identity; a name keeps its plain key unless its sources disagree.
@@ -347,12 +376,17 @@ Json::Value StandardCompiler::compileInternal(Json::Value const& _input)
     }
     m_compilerStack.setLibraries(libraries);
 
-    Json::Value const& metadata = settings.get("metadata", Json::Value());
+    Json::Value const& metadata = _settings.get("metadata", Json::Value());
     m_compilerStack.useMetadataLiteralSources(metadata.get("useLiteralContent", Json::Value(false)).asBool());
 
-    Json::Value const& outputSelection = settings.get("outputSelection", Json::Value());
+    Json::Value const& outputSelection = _settings.get("outputSelection", Json::Value());
     m_compilerStack.setRequestedContractNames(requestedContractNames(outputSelection));
 
+    return {};
+}
+
+void StandardCompiler::compileSources(Json::Value& o_errors)
+{
     auto const scannerFromSourceName = [&](string const& _sourceName) -> Scanner const&
     { return m_compilerStack.scanner(_sourceName); };
 
@@ -360,72 +394,66 @@ Json::Value StandardCompiler::compileInternal(Json::Value const& _input)
     {
         m_compilerStack.compile();
         for (shared_ptr<Error const> const& error : m_compilerStack.errors())
-            errors.append(formatErrorWithException(*error, error->type() == Error::Warning, error->typeName(), "general", "",
-                                                   scannerFromSourceName));
+            o_errors.append(formatErrorWithException(*error, error->type() == Error::Warning, error->typeName(), "general", "",
+                                                     scannerFromSourceName));
     }
     catch (Error const& _error)
     {
-        errors.append(
+        o_errors.append(
             formatErrorWithException(_error, false, _error.typeName(), "general", "Uncaught error: ", scannerFromSourceName));
     }
     catch (FatalError const& _exception)
     {
-        errors.append(
+        o_errors.append(
             formatError(false, "FatalError", "general", "Uncaught fatal error: " + boost::diagnostic_information(_exception)));
     }
     catch (CompilerError const& _exception)
     {
-        errors.append(formatErrorWithException(_exception, false, "CompilerError", "general",
-                                               "Compiler error (" + _exception.lineInfo() + ")", scannerFromSourceName));
+        o_errors.append(formatErrorWithException(_exception, false, "CompilerError", "general",
+                                                 "Compiler error (" + _exception.lineInfo() + ")", scannerFromSourceName));
     }
     catch (InternalCompilerError const& _exception)
     {
-        errors.append(formatErrorWithException(_exception, false, "InternalCompilerError", "general",
-                                               "Internal compiler error (" + _exception.lineInfo() + ")", scannerFromSourceName));
+        o_errors.append(formatErrorWithException(_exception, false, "InternalCompilerError", "general",
+                                                 "Internal compiler error (" + _exception.lineInfo() + ")",
+                                                 scannerFromSourceName));
     }
     catch (UnimplementedFeatureError const& _exception)
     {
-        errors.append(formatErrorWithException(_exception, false, "UnimplementedFeatureError", "general",
-                                               "Unimplemented feature (" + _exception.lineInfo() + ")", scannerFromSourceName));
+        o_errors.append(formatErrorWithException(_exception, false, "UnimplementedFeatureError", "general",
+                                                 "Unimplemented feature (" + _exception.lineInfo() + ")", scannerFromSourceName));
     }
     catch (Exception const& _exception)
     {
-        errors.append(formatError(false, "Exception", "general",
-                                  "Exception during compilation: " + boost::diagnostic_information(_exception)));
+        o_errors.append(formatError(false, "Exception", "general",
+                                    "Exception during compilation: " + boost::diagnostic_information(_exception)));
     }
     catch (...)
     {
-        errors.append(formatError(false, "Exception", "general", "Unknown exception during compilation."));
+        o_errors.append(formatError(false, "Exception", "general", "Unknown exception during compilation."));
     }
+}
 
-    CompilerStack::State const state = m_compilerStack.state();
-    bool const analysisSuccess = state == CompilerStack::AnalysisSuccessful || state == CompilerStack::CompilationSuccessful;
-    bool const compilationSuccess = state == CompilerStack::CompilationSuccessful;
-
-    if (!compilationSuccess && errors.empty())
-        return formatFatalError("InternalCompilerError", "No error reported, but compilation failed.");
-
-    Json::Value output(Json::objectValue);
-    if (!errors.empty())
-        output["errors"] = std::move(errors);
-
-    map<string, unsigned> const sourceIndices = analysisSuccess ? m_compilerStack.sourceIndices() : map<string, unsigned>();
-    output["sources"] = Json::Value(Json::objectValue);
-    if (analysisSuccess)
+Json::Value StandardCompiler::sourcesOutput(Json::Value const& _outputSelection)
+{
+    map<string, unsigned> const sourceIndices = m_compilerStack.sourceIndices();
+    Json::Value sources(Json::objectValue);
+    unsigned sourceIndex = 0;
+    for (string const& sourceName : m_compilerStack.sourceNames())
     {
-        unsigned sourceIndex = 0;
-        for (string const& sourceName : m_compilerStack.sourceNames())
-        {
-            Json::Value sourceResult(Json::objectValue);
-            sourceResult["id"] = sourceIndex++;
-            if (isArtifactRequested(outputSelection, sourceName, "", "ast"))
-                sourceResult["ast"] = ASTJsonConverter(false, sourceIndices).toJson(m_compilerStack.ast(sourceName));
-            if (isArtifactRequested(outputSelection, sourceName, "", "legacyAST"))
-                sourceResult["legacyAST"] = ASTJsonConverter(true, sourceIndices).toJson(m_compilerStack.ast(sourceName));
-            output["sources"][sourceName] = std::move(sourceResult);
-        }
+        Json::Value sourceResult(Json::objectValue);
+        sourceResult["id"] = sourceIndex++;
+        if (isArtifactRequested(_outputSelection, sourceName, "", "ast"))
+            sourceResult["ast"] = ASTJsonConverter(false, sourceIndices).toJson(m_compilerStack.ast(sourceName));
+        if (isArtifactRequested(_outputSelection, sourceName, "", "legacyAST"))
+            sourceResult["legacyAST"] = ASTJsonConverter(true, sourceIndices).toJson(m_compilerStack.ast(sourceName));
+        sources[sourceName] = std::move(sourceResult);
     }
+    return sources;
+}
 
+Json::Value StandardCompiler::contractsOutput(Json::Value const& _input, Json::Value const& _outputSelection)
+{
     Json::Value contracts(Json::objectValue);
     // Built once, on the first contract whose assembly is selected.
     optional<zol::StringMap> sourceList;
@@ -435,49 +463,47 @@ Json::Value StandardCompiler::compileInternal(Json::Value const& _input)
             sourceList = createSourceList(_input);
         return *sourceList;
     };
-    if (compilationSuccess)
-        for (string const& contractName : m_compilerStack.contractNames())
+    for (string const& contractName : m_compilerStack.contractNames())
+    {
+        auto const [file, name] = splitAtLastColon(contractName);
+        auto const requested = [&, &file = file, &name = name](string const& _artifact)
+        { return isArtifactRequested(_outputSelection, file, name, _artifact); };
+
+        Json::Value contractData(Json::objectValue);
+        if (requested("abi"))
+            contractData["abi"] = m_compilerStack.contractABI(contractName);
+        if (requested("metadata"))
+            contractData["metadata"] = m_compilerStack.metadata(contractName);
+        if (requested("userdoc"))
+            contractData["userdoc"] = m_compilerStack.lumadocUser(contractName);
+        if (requested("devdoc"))
+            contractData["devdoc"] = m_compilerStack.lumadocDev(contractName);
+
+        Json::Value orvixData(Json::objectValue);
+        if (requested("orvix.assembly"))
+            orvixData["assembly"] = m_compilerStack.assemblyString(contractName, sourceTexts());
+        if (requested("orvix.legacyAssembly"))
+            orvixData["legacyAssembly"] = m_compilerStack.assemblyJSON(contractName, sourceTexts());
+        if (requested("orvix.methodIdentifiers"))
+            orvixData["methodIdentifiers"] = m_compilerStack.methodIdentifiers(contractName);
+        if (requested("orvix.gasEstimates"))
+            orvixData["gasEstimates"] = m_compilerStack.gasEstimates(contractName);
+
+        if (isArtifactRequested(_outputSelection, file, name, bytecodeOutputs))
         {
-            auto const [file, name] = splitAtLastColon(contractName);
-            auto const requested = [&, &file = file, &name = name](string const& _artifact)
-            { return isArtifactRequested(outputSelection, file, name, _artifact); };
-
-            Json::Value contractData(Json::objectValue);
-            if (requested("abi"))
-                contractData["abi"] = m_compilerStack.contractABI(contractName);
-            if (requested("metadata"))
-                contractData["metadata"] = m_compilerStack.metadata(contractName);
-            if (requested("userdoc"))
-                contractData["userdoc"] = m_compilerStack.lumadocUser(contractName);
-            if (requested("devdoc"))
-                contractData["devdoc"] = m_compilerStack.lumadocDev(contractName);
-
-            Json::Value orvixData(Json::objectValue);
-            if (requested("orvix.assembly"))
-                orvixData["assembly"] = m_compilerStack.assemblyString(contractName, sourceTexts());
-            if (requested("orvix.legacyAssembly"))
-                orvixData["legacyAssembly"] = m_compilerStack.assemblyJSON(contractName, sourceTexts());
-            if (requested("orvix.methodIdentifiers"))
-                orvixData["methodIdentifiers"] = m_compilerStack.methodIdentifiers(contractName);
-            if (requested("orvix.gasEstimates"))
-                orvixData["gasEstimates"] = m_compilerStack.gasEstimates(contractName);
-
-            if (isArtifactRequested(outputSelection, file, name, bytecodeOutputs))
-            {
-                string const* map = m_compilerStack.sourceMapping(contractName);
-                orvixData["bytecode"] = collectOrvixObject(m_compilerStack.object(contractName), map);
-            }
-            if (isArtifactRequested(outputSelection, file, name, deployedBytecodeOutputs))
-            {
-                string const* map = m_compilerStack.runtimeSourceMapping(contractName);
-                orvixData["deployedBytecode"] = collectOrvixObject(m_compilerStack.runtimeObject(contractName), map);
-            }
-
-            contractData["orvix"] = std::move(orvixData);
-            contracts[file][name] = std::move(contractData);
+            string const* map = m_compilerStack.sourceMapping(contractName);
+            orvixData["bytecode"] = collectOrvixObject(m_compilerStack.object(contractName), map);
         }
-    output["contracts"] = std::move(contracts);
-    return output;
+        if (isArtifactRequested(_outputSelection, file, name, deployedBytecodeOutputs))
+        {
+            string const* map = m_compilerStack.runtimeSourceMapping(contractName);
+            orvixData["deployedBytecode"] = collectOrvixObject(m_compilerStack.runtimeObject(contractName), map);
+        }
+
+        contractData["orvix"] = std::move(orvixData);
+        contracts[file][name] = std::move(contractData);
+    }
+    return contracts;
 }
 
 Json::Value StandardCompiler::compile(Json::Value const& _input)

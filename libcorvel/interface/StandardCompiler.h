@@ -8,6 +8,7 @@
 #include <boost/noncopyable.hpp>
 
 #include <map>
+#include <optional>
 
 #include <string>
 
@@ -27,6 +28,16 @@ public:
 
 private:
     Json::Value compileInternal(Json::Value const& _input);
+    // The steps of a compilation. Those that can refuse the request answer with the error document.
+    /// Gives the request's sources to the compiler; a source that cannot be read adds to `o_errors`.
+    std::optional<Json::Value> addSources(Json::Value const& _sources, Json::Value& o_errors);
+    std::optional<Json::Value> applySettings(Json::Value const& _settings);
+    /// The compiler's diagnostics, and what it throws, go to `o_errors`.
+    void compileSources(Json::Value& o_errors);
+    /// The answer's "sources", after a successful analysis.
+    Json::Value sourcesOutput(Json::Value const& _outputSelection);
+    /// The answer's "contracts", after a successful compilation.
+    Json::Value contractsOutput(Json::Value const& _input, Json::Value const& _outputSelection);
 
     /// Imports go through the request's digests before the driver sees their text.
     ReadCallback::Result readImport(std::string const& _path) const;

@@ -397,31 +397,31 @@ Parser::IndexAccessedPath Parser::parseIndexAccessedPath()
     return iap;
 }
 
-ASTPointer<TypeName> Parser::typeNameFromIndexAccessStructure(IndexAccessedPath const& _iap)
+ASTPointer<TypeName> Parser::typeNameFromIndexAccessStructure(IndexAccessedPath const& _pathAndIndices)
 {
-    if (_iap.empty())
+    if (_pathAndIndices.empty())
         return {};
 
     RecursionGuard recursionGuard(*this);
     ASTNodeFactory nodeFactory(*this);
-    SourceLocation location = _iap.path.front()->location();
-    location.end = _iap.path.back()->location().end;
+    SourceLocation location = _pathAndIndices.path.front()->location();
+    location.end = _pathAndIndices.path.back()->location().end;
     nodeFactory.setLocation(location);
 
     ASTPointer<TypeName> type;
-    if (auto typeName = std::dynamic_pointer_cast<ElementaryTypeNameExpression const>(_iap.path.front()))
+    if (auto typeName = std::dynamic_pointer_cast<ElementaryTypeNameExpression const>(_pathAndIndices.path.front()))
     {
-        internalAssert(_iap.path.size() == 1, "");
+        internalAssert(_pathAndIndices.path.size() == 1, "");
         type = nodeFactory.createNode<ElementaryTypeName>(typeName->typeName());
     }
     else
     {
         std::vector<ASTString> path;
-        for (auto const& element : _iap.path)
+        for (auto const& element : _pathAndIndices.path)
             path.push_back(dynamic_cast<Identifier const&>(*element).name());
         type = nodeFactory.createNode<UserDefinedTypeName>(path);
     }
-    for (auto const& [length, indexLocation] : _iap.indices)
+    for (auto const& [length, indexLocation] : _pathAndIndices.indices)
     {
         nodeFactory.setLocation(indexLocation);
         type = nodeFactory.createNode<ArrayTypeName>(type, length);
@@ -429,23 +429,23 @@ ASTPointer<TypeName> Parser::typeNameFromIndexAccessStructure(IndexAccessedPath 
     return type;
 }
 
-ASTPointer<Expression> Parser::expressionFromIndexAccessStructure(IndexAccessedPath const& _iap)
+ASTPointer<Expression> Parser::expressionFromIndexAccessStructure(IndexAccessedPath const& _pathAndIndices)
 {
-    if (_iap.empty())
+    if (_pathAndIndices.empty())
         return {};
 
     RecursionGuard recursionGuard(*this);
-    ASTNodeFactory nodeFactory(*this, _iap.path.front());
-    ASTPointer<Expression> expression(_iap.path.front());
-    for (size_t i = 1; i < _iap.path.size(); ++i)
+    ASTNodeFactory nodeFactory(*this, _pathAndIndices.path.front());
+    ASTPointer<Expression> expression(_pathAndIndices.path.front());
+    for (size_t i = 1; i < _pathAndIndices.path.size(); ++i)
     {
-        SourceLocation location(_iap.path.front()->location());
-        location.end = _iap.path[i]->location().end;
+        SourceLocation location(_pathAndIndices.path.front()->location());
+        location.end = _pathAndIndices.path[i]->location().end;
         nodeFactory.setLocation(location);
-        auto const& member = dynamic_cast<Identifier const&>(*_iap.path[i]);
+        auto const& member = dynamic_cast<Identifier const&>(*_pathAndIndices.path[i]);
         expression = nodeFactory.createNode<MemberAccess>(expression, std::make_shared<ASTString>(member.name()));
     }
-    for (auto const& [index, indexLocation] : _iap.indices)
+    for (auto const& [index, indexLocation] : _pathAndIndices.indices)
     {
         nodeFactory.setLocation(indexLocation);
         expression = nodeFactory.createNode<IndexAccess>(expression, index);

@@ -270,6 +270,8 @@ void ControlFlowGraph::gatherKnowledge()
         if (found == m_blocks.end())
             continue;
         BasicBlock& block = found->second;
+        if (item.state.use_count() > 1)
+            item.state = item.state->copy();
         KnownState& state = *item.state;
         if (block.entryState)
         {
@@ -303,8 +305,12 @@ void ControlFlowGraph::gatherKnowledge()
                 }
             }
             else
+            {
+                // The records of all targets share one copy; each takes its own when it comes off the list.
+                std::shared_ptr<KnownState> const atJump = state.copy();
                 for (u256 const& tag : tags)
-                    workQueue.push_back({BlockId(tag), state.copy(), blocksSeen});
+                    workQueue.push_back({BlockId(tag), atJump, blocksSeen});
+            }
         }
         else if (block.begin <= pc && pc < block.end)
             state.feedItem(m_items.at(pc++));

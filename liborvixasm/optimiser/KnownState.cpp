@@ -123,11 +123,14 @@ void KnownState::reduceToCommonKnowledge(KnownState const& _other, bool _combine
             ++it;
             continue;
         }
-        std::set<u256> tags = tagsInExpression(it->second);
-        std::set<u256> const otherTags = tagsInExpression(other->second);
+        TagBits tags = tagBits(it->second);
+        TagBits const otherTags = tagBits(other->second);
         if (!tags.empty() && !otherTags.empty())
         {
-            tags.insert(otherTags.begin(), otherTags.end());
+            if (tags.size() < otherTags.size())
+                tags.resize(otherTags.size(), 0);
+            for (size_t word = 0; word < otherTags.size(); ++word)
+                tags[word] |= otherTags[word];
             it->second = tagUnion(std::move(tags));
             ++it;
         }
@@ -174,19 +177,43 @@ KnownState::Id KnownState::stackElement(int _stackHeight, SourceLocation const& 
 
 std::set<u256> KnownState::tagsInExpression(Id _expressionId)
 {
-    auto const it = m_tagUnions->byId.find(_expressionId);
-    if (it != m_tagUnions->byId.end())
-        return it->second;
+    if (TagUnionNode const* known = knownTagUnion(_expressionId))
+    {
+        std::set<u256> tags;
+        TagBits const& bits = *known->tags;
+        for (size_t word = 0; word < bits.size(); ++word)
+            for (size_t bit = 0; bit < 64; ++bit)
+                if ((bits[word] >> bit) & 1)
+                    tags.insert(m_tagUnions->tagOfBit[word * 64 + bit]);
+        return tags;
+    }
     AssemblyItem const* item = m_expressionClasses->representative(_expressionId).item;
     if (item && item->type() == PushTag)
         return {item->data()};
     return {};
 }
 
+KnownState::TagBits KnownState::tagBits(Id _expressionId)
+{
+    if (TagUnionNode const* known = knownTagUnion(_expressionId))
+        return *known->tags;
+    AssemblyItem const* item = m_expressionClasses->representative(_expressionId).item;
+    if (!item || item->type() != PushTag)
+        return {};
+    if (!m_tagUnions)
+        m_tagUnions = std::make_shared<TagUnions>();
+    auto const [it, isNew] = m_tagUnions->bitOfTag.try_emplace(item->data(), m_tagUnions->tagOfBit.size());
+    if (isNew)
+        m_tagUnions->tagOfBit.push_back(item->data());
+    TagBits bits(it->second / 64 + 1, 0);
+    bits.back() = uint64_t(1) << (it->second % 64);
+    return bits;
+}
+
 void KnownState::clearTagUnions()
 {
     for (auto it = m_stackElements.begin(); it != m_stackElements.end();)
-        if (m_tagUnions->byId.count(it->second))
+        if (knownTagUnion(it->second))
             it = m_stackElements.erase(it);
         else
             ++it;
@@ -308,16 +335,48 @@ KnownState::Id KnownState::applyKeccak256(Id _start, Id _length, SourceLocation 
     return result;
 }
 
-KnownState::Id KnownState::tagUnion(std::set<u256> _tags)
+KnownState::Id KnownState::tagUnion(TagBits _tags)
 {
-    auto const known = m_tagUnions->bySet.find(_tags);
-    if (known != m_tagUnions->bySet.end())
-        return known->second;
+    if (!m_tagUnions)
+        m_tagUnions = std::make_shared<TagUnions>();
+    auto& [tags, nodes] = *m_tagUnions->nodesOfSet.try_emplace(std::move(_tags)).first;
+    for (TagUnionNode const* node : nodes)
+        if (knows(*node))
+            return node->id;
+
     Id const id = m_expressionClasses->newClass(SourceLocation());
-    TagUnions& tagUnions = writable(m_tagUnions);
-    tagUnions.byId.emplace(id, _tags);
-    tagUnions.bySet.emplace(std::move(_tags), id);
+    TagUnionNode const* parent = m_tagUnionNode;
+    // The jump of a node skips as far as its parent's jump did twice, which keeps every lift logarithmic.
+    TagUnionNode const* jump = parent;
+    if (parent && parent->jump && parent->jump->jump &&
+        parent->depth - parent->jump->depth == parent->jump->depth - parent->jump->jump->depth)
+        jump = parent->jump->jump;
+    TagUnionNode const& node =
+        m_tagUnions->nodes.emplace_back(TagUnionNode{parent, jump, parent ? parent->depth + 1 : 0, id, &tags});
+    if (!node.jump)
+        m_tagUnions->nodes.back().jump = &node;
+    nodes.push_back(&node);
+    m_tagUnions->nodeOfClass.emplace(id, &node);
+    m_tagUnionNode = &node;
     return id;
+}
+
+KnownState::TagUnionNode const* KnownState::knownTagUnion(Id _class) const
+{
+    if (!m_tagUnions)
+        return nullptr;
+    auto const it = m_tagUnions->nodeOfClass.find(_class);
+    return it != m_tagUnions->nodeOfClass.end() && knows(*it->second) ? it->second : nullptr;
+}
+
+bool KnownState::knows(TagUnionNode const& _node) const
+{
+    TagUnionNode const* node = m_tagUnionNode;
+    if (!node || node->depth < _node.depth)
+        return false;
+    while (node->depth > _node.depth)
+        node = node->jump->depth >= _node.depth ? node->jump : node->parent;
+    return node == &_node;
 }
 
 std::ostream& KnownState::stream(std::ostream& _out) const

@@ -6,6 +6,7 @@
 
 #include <libcore/Common.h>
 
+#include <deque>
 #include <iosfwd>
 #include <map>
 #include <memory>
@@ -103,8 +104,13 @@ private:
     Id loadFromStorage(Id _slot, SourceLocation const& _location);
     Id loadFromMemory(Id _slot, SourceLocation const& _location);
     Id applyKeccak256(Id _start, Id _length, SourceLocation const& _location);
+    /// A set of tags as bits over the tags' numbers of first appearance, without trailing zero words: unions of many
+    /// return addresses are made by the thousand, and as sets of 256-bit numbers they filled the memory.
+    using TagBits = std::vector<uint64_t>;
+    /// The tags the class may hold, as tagsInExpression, in bits.
+    TagBits tagBits(Id _expressionId);
     /// The class that stands for one of the tags in @a _tags.
-    Id tagUnion(std::set<u256> _tags);
+    Id tagUnion(TagBits _tags);
 
     int m_stackHeight = 0;
     /// Absolute heights: 1 is the first element pushed after the start; nothing lies above m_stackHeight.
@@ -114,13 +120,33 @@ private:
     std::map<Id, Id> m_memoryContent;
     /// Keyed by the class of the length and the classes of the words read.
     using Keccak256Results = std::map<std::pair<Id, std::vector<Id>>, Id>;
+
+    /// A state knows the tag unions made on its own way from the state it was first copied from: each union is a node
+    /// of a tree that the copies of a state share, and a state knows the unions at its node and above. So copies that
+    /// part share what they knew before, without a table of their own each.
+    struct TagUnionNode
+    {
+        TagUnionNode const* parent;
+        /// An ancestor reached in logarithmically many steps: the lift to a depth needs no table per node.
+        TagUnionNode const* jump;
+        unsigned depth;
+        Id id;
+        TagBits const* tags;
+    };
     struct TagUnions
     {
-        std::map<Id, std::set<u256>> byId;
-        std::map<std::set<u256>, Id> bySet;
+        std::deque<TagUnionNode> nodes;
+        std::map<Id, TagUnionNode const*> nodeOfClass;
+        /// The unions of one set, made on different ways, in the order made.
+        std::map<TagBits, std::vector<TagUnionNode const*>> nodesOfSet;
+        std::vector<u256> tagOfBit;
+        std::map<u256, size_t> bitOfTag;
     };
+    /// The union that this state knows as @a _class, or null.
+    TagUnionNode const* knownTagUnion(Id _class) const;
+    bool knows(TagUnionNode const& _node) const;
 
-    /// The two only grow along a path and are shared by copies of the state until one of them adds to them.
+    /// Only grows along a path and is shared by copies of the state until one of them adds to it.
     template<class T>
     static T& writable(std::shared_ptr<T>& _shared)
     {
@@ -131,7 +157,9 @@ private:
 
     std::shared_ptr<Keccak256Results> m_keccak256Results = std::make_shared<Keccak256Results>();
     std::shared_ptr<ExpressionClasses> m_expressionClasses;
-    std::shared_ptr<TagUnions> m_tagUnions = std::make_shared<TagUnions>();
+    /// Shared by every copy of the state and only appended to; null until the first union.
+    std::shared_ptr<TagUnions> m_tagUnions;
+    TagUnionNode const* m_tagUnionNode = nullptr;
 };
 
 } // namespace dev::zol

@@ -34,6 +34,7 @@ T modWorkaround(T const& _a, T const& _b)
 /// any constant, @a X and @a Y anything; each is in a match group of its own. Constant folding follows the machine's
 /// 256-bit arithmetic: results wrap, division and remainder by zero give 0, signed operations read two's complement.
 template<class Pattern>
+// NOLINTNEXTLINE(readability-function-size): a table, one rule a line
 std::vector<SimplificationRule<Pattern>> simplificationRuleList(Pattern A, Pattern B, Pattern C, Pattern X, Pattern Y)
 {
     using I = Instruction;

@@ -1,7 +1,7 @@
 # Compiles the examples and the execution cases twice, in separate processes, with every output of the command line
 # and of the JSON interface, unoptimised and optimised, and fails unless both runs give the same bytes.
-# The second run has a larger environment and filled allocations, so that addresses differ beyond what address
-# randomisation already moves.
+# The second run has a larger environment, filled allocations and an allocator that reuses freed blocks in another
+# order, so that objects land in another order in memory, beyond what address randomisation moves.
 #   cmake -DCORVELC=path -DROOT=source-tree -DWORK=scratch-folder -P Determinism.cmake
 
 file(GLOB_RECURSE sources ${ROOT}/examples/*.cvl ${ROOT}/test/execution/*.cvl)
@@ -43,7 +43,8 @@ foreach(run ${runs})
             set(environment)
         else()
             string(REPEAT "x" 4099 padding)
-            set(environment CORVEL_DETERMINISM_PADDING=${padding} MALLOC_PERTURB_=165)
+            set(environment CORVEL_DETERMINISM_PADDING=${padding} MALLOC_PERTURB_=165
+                            GLIBC_TUNABLES=glibc.malloc.tcache_count=0:glibc.malloc.mxfast=0)
         endif()
         if(run STREQUAL "standard-json")
             set(input INPUT_FILE ${WORK}/request.json)

@@ -123,7 +123,7 @@ std::vector<std::string> splitList(std::string const& _text)
 
 u256 parseNumber(std::string const& _text)
 {
-    if (_text.rfind("-", 0) == 0)
+    if (_text.rfind('-', 0) == 0)
         return u256(0) - u256(_text.substr(1));
     return u256(_text);
 }
@@ -178,7 +178,7 @@ Call parseCall(std::string const& _text, unsigned _line)
         throw std::runtime_error("no signature");
     call.signature = trim(head.substr(0, closing + 1));
     std::string rest = trim(head.substr(closing + 1));
-    if (rest.rfind(",", 0) == 0)
+    if (rest.rfind(',', 0) == 0)
     {
         size_t const colon = rest.find(':');
         std::string value = trim(rest.substr(1, colon == std::string::npos ? std::string::npos : colon - 1));
@@ -187,7 +187,7 @@ Call parseCall(std::string const& _text, unsigned _line)
         call.value = parseNumber(trim(value.substr(0, value.size() - 3)));
         rest = colon == std::string::npos ? std::string() : rest.substr(colon);
     }
-    if (rest.rfind(":", 0) == 0)
+    if (rest.rfind(':', 0) == 0)
         call.arguments = parseWords(trim(rest.substr(1)));
     else if (!rest.empty())
         throw std::runtime_error("unexpected text: " + rest);
@@ -414,8 +414,9 @@ std::vector<std::string> runCase(TestCase const& _case, OrvixVersion _revision, 
 {
     std::vector<std::string> failures;
     CompilerStack stack;
-    stack.setOrvixVersion(_revision);
+    // Adding a source resets the revision, so it is set afterwards.
     stack.addSource(c_sourceName, _case.source);
+    stack.setOrvixVersion(_revision);
     if (!stack.parseAndAnalyze())
     {
         for (auto const& error : stack.errors())

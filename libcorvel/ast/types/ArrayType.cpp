@@ -7,6 +7,7 @@
 #include <libcore/Assertions.h>
 
 #include <limits>
+#include <vector>
 
 using namespace dev;
 using namespace dev::corvel;
@@ -19,6 +20,22 @@ bigint const c_maxEncodedSize = std::numeric_limits<uint32_t>::max();
 [[noreturn]] void throwTypeError(std::string const& _message)
 {
     CORVEL_THROW(Error(Error::Type::TypeError) << errinfo_comment(_message));
+}
+
+/// `_outer` and the arrays nested in it as elements, from the outside in; the last one is a byte array or has an
+/// element that is not an array. The names and identifiers are built from this list in one pass: recursing through
+/// the elements would rebuild the text of every level below at each level, cubic in the depth over a tree.
+std::vector<ArrayType const*> nestedArrays(ArrayType const& _outer)
+{
+    std::vector<ArrayType const*> arrays{&_outer};
+    while (!arrays.back()->isByteArray())
+    {
+        auto const* element = dynamic_cast<ArrayType const*>(arrays.back()->baseType().get());
+        if (!element)
+            break;
+        arrays.push_back(element);
+    }
+    return arrays;
 }
 
 } // namespace
@@ -170,27 +187,47 @@ unsigned ArrayType::sizeOnStack() const
 
 std::string ArrayType::richIdentifier() const
 {
+    std::vector<ArrayType const*> const arrays = nestedArrays(*this);
+    ArrayType const& innermost = *arrays.back();
+    bool const endsInByteArray = innermost.isByteArray();
+    size_t const bracketed = arrays.size() - (endsInByteArray ? 1 : 0);
     std::string id;
-    if (isString())
-        id = "t_string";
-    else if (isByteArray())
-        id = "t_bytes";
+    for (size_t i = 0; i < bracketed; ++i)
+        id += "t_array(";
+    if (endsInByteArray)
+        id += (innermost.isString() ? "t_string" : "t_bytes") + innermost.identifierLocationSuffix();
     else
-        id = "t_array" + identifierList(m_baseType) + (m_hasDynamicLength ? "dyn" : m_length.str());
-    return id + identifierLocationSuffix();
+        id += innermost.m_baseType->richIdentifier();
+    for (size_t i = bracketed; i-- > 0;)
+    {
+        ArrayType const& array = *arrays[i];
+        id += ")" + (array.m_hasDynamicLength ? std::string("dyn") : array.m_length.str()) + array.identifierLocationSuffix();
+    }
+    return id;
 }
 
 std::string ArrayType::toString(bool _short) const
 {
+    std::vector<ArrayType const*> const arrays = nestedArrays(*this);
+    ArrayType const& innermost = *arrays.back();
+    bool const endsInByteArray = innermost.isByteArray();
+    size_t const bracketed = arrays.size() - (endsInByteArray ? 1 : 0);
     std::string name;
-    if (isString())
-        name = "string";
-    else if (isByteArray())
-        name = "bytes";
+    if (endsInByteArray)
+    {
+        name = innermost.isString() ? "string" : "bytes";
+        if (!_short)
+            name += " " + innermost.stringForReferencePart();
+    }
     else
-        name = m_baseType->toString(_short) + "[" + (m_hasDynamicLength ? "" : m_length.str()) + "]";
-    if (!_short)
-        name += " " + stringForReferencePart();
+        name = innermost.m_baseType->toString(_short);
+    for (size_t i = bracketed; i-- > 0;)
+    {
+        ArrayType const& array = *arrays[i];
+        name += "[" + (array.m_hasDynamicLength ? std::string() : array.m_length.str()) + "]";
+        if (!_short)
+            name += " " + array.stringForReferencePart();
+    }
     return name;
 }
 

@@ -68,7 +68,7 @@ MemberList::MemberList(MemberMap _members)
 {
 }
 
-MemberList& MemberList::operator=(MemberList&& _other)
+MemberList& MemberList::operator=(MemberList&& _other) // NOLINT(performance-noexcept-move-constructor,bugprone-exception-escape)
 {
     internalAssert(&_other != this, "");
     m_members = std::move(_other.m_members);

@@ -56,7 +56,8 @@ public:
 
     MemberList() = default;
     explicit MemberList(MemberMap _members);
-    MemberList& operator=(MemberList&& _other);
+    /// Moving a list onto itself is an internal error, so the move may throw.
+    MemberList& operator=(MemberList&& _other); // NOLINT(performance-noexcept-move-constructor,bugprone-exception-escape)
 
     void combine(MemberList const& _other);
 

@@ -62,7 +62,7 @@ Rational makeRational(bigint _numerator, bigint _denominator)
         _numerator = -_numerator;
         _denominator = -_denominator;
     }
-    return Rational(std::move(_numerator), std::move(_denominator));
+    return Rational(_numerator, _denominator);
 }
 
 /// The quotient rounded toward zero, whatever the signs.

@@ -30,9 +30,15 @@ TypePointer ReferenceType::mobileType() const
 
 TypePointer ReferenceType::copyForLocationIfReference(DataLocation _location, TypePointer const& _type)
 {
-    if (auto const* reference = dynamic_cast<ReferenceType const*>(_type.get()))
-        return reference->copyForLocation(_location, false);
-    return _type;
+    auto const* reference = dynamic_cast<ReferenceType const*>(_type.get());
+    if (!reference)
+        return _type;
+    // Types are immutable, and a copy in the form the type already has would equal it; copying anyway would copy
+    // every nested element type, and an array type copies its element type on construction, so a chain of n
+    // nested arrays would cost n^2 types.
+    if (reference->location() == _location && !reference->isPointer())
+        return _type;
+    return reference->copyForLocation(_location, false);
 }
 
 std::string ReferenceType::stringForReferencePart() const

@@ -216,7 +216,7 @@ u256 StructType::storageSize() const
     if (auto it = cache.storageSize.find(inStorage); it != cache.storageSize.end())
         return it->second;
     NestingGuard guard;
-    u256 const size = std::max<u256>(1, members(nullptr).storageSize());
+    u256 size = std::max<u256>(1, members(nullptr).storageSize());
     cache.storageSize[inStorage] = size;
     return size;
 }

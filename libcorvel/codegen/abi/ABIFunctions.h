@@ -58,19 +58,15 @@ private:
     std::string combineExternalFunctionIdFunction();
     std::string splitExternalFunctionIdFunction();
 
-    std::string abiEncodingFunction(Type const& _givenType, Type const& _targetType, bool _encodeAsLibraryTypes, bool _fromStack);
+    std::string abiEncodingFunction(Type const& _from, Type const& _to, bool _encodeAsLibraryTypes, bool _fromStack);
     std::string abiEncodingFunctionStringLiteral(Type const& _from, Type const& _to, bool _encodeAsLibraryTypes);
     std::string abiEncodingFunctionFunctionType(FunctionType const& _from, Type const& _to, bool _encodeAsLibraryTypes,
                                                 bool _fromStack);
-    std::string abiEncodingFunctionCalldataArray(Type const& _givenType, Type const& _targetType, bool _encodeAsLibraryTypes);
-    std::string abiEncodingFunctionSimpleArray(ArrayType const& _givenType, ArrayType const& _targetType,
-                                               bool _encodeAsLibraryTypes);
-    std::string abiEncodingFunctionMemoryByteArray(ArrayType const& _givenType, ArrayType const& _targetType,
-                                                   bool _encodeAsLibraryTypes);
-    std::string abiEncodingFunctionCompactStorageArray(ArrayType const& _givenType, ArrayType const& _targetType,
-                                                       bool _encodeAsLibraryTypes);
-    std::string abiEncodingFunctionStruct(StructType const& _givenType, StructType const& _targetType,
-                                          bool _encodeAsLibraryTypes);
+    std::string abiEncodingFunctionCalldataArray(Type const& _from, Type const& _to, bool _encodeAsLibraryTypes);
+    std::string abiEncodingFunctionSimpleArray(ArrayType const& _from, ArrayType const& _to, bool _encodeAsLibraryTypes);
+    std::string abiEncodingFunctionMemoryByteArray(ArrayType const& _from, ArrayType const& _to, bool _encodeAsLibraryTypes);
+    std::string abiEncodingFunctionCompactStorageArray(ArrayType const& _from, ArrayType const& _to, bool _encodeAsLibraryTypes);
+    std::string abiEncodingFunctionStruct(StructType const& _from, StructType const& _to, bool _encodeAsLibraryTypes);
 
     std::string abiDecodingFunction(Type const& _type, bool _fromMemory, bool _forUseOnStack);
     std::string abiDecodingFunctionValueType(Type const& _type, bool _fromMemory);

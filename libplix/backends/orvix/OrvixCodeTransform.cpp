@@ -56,8 +56,10 @@ void CodeTransform::operator()(assembly::ExpressionStatement const& _statement)
 
 void CodeTransform::operator()(assembly::Instruction const& _instruction)
 {
-    internalAssert(!m_orvix15 || _instruction.instruction != Instruction::JUMP, "Bare JUMP instruction used for Orvix1.5");
-    internalAssert(!m_orvix15 || _instruction.instruction != Instruction::JUMPI, "Bare JUMPI instruction used for Orvix1.5");
+    // The 1.5 form has no computed jumps. A Loose source can ask for one, so this and the label checks below refuse
+    // it as an unsupported construct rather than as a broken invariant.
+    unimplementedAssert(!m_orvix15 || _instruction.instruction != Instruction::JUMP, "Bare JUMP instruction used for Orvix1.5");
+    unimplementedAssert(!m_orvix15 || _instruction.instruction != Instruction::JUMPI, "Bare JUMPI instruction used for Orvix1.5");
     m_assembly.setSourceLocation(_instruction.location);
     m_assembly.appendInstruction(_instruction.instruction);
     checkStackHeight(&_instruction);
@@ -230,7 +232,7 @@ void CodeTransform::operator()(assembly::FunctionalInstruction const& _instructi
             internalAssert(_instruction.arguments.size() == 1, "");
         m_assembly.setSourceLocation(_instruction.location);
         auto const* target = std::get_if<assembly::Identifier>(&_instruction.arguments.at(0));
-        internalAssert(target, "Expected label");
+        unimplementedAssert(target, "Expected label");
         LabelID label = labelFromIdentifier(*target);
         if (isJumpI)
             m_assembly.appendJumpToIf(label);
@@ -257,7 +259,11 @@ void CodeTransform::operator()(assembly::Identifier const& _identifier)
         Scope::NonconstVisitor(
             [&](Scope::Variable& _variable)
             { m_assembly.appendInstruction(dupInstruction(static_cast<unsigned>(variableHeightDiff(_variable, false)))); },
-            [&](Scope::Label& _label) { m_assembly.appendLabelReference(labelID(_label)); },
+            [&](Scope::Label& _label)
+            {
+                unimplementedAssert(!m_orvix15, "Cannot use plain label references in Ovrix1.5 mode.");
+                m_assembly.appendLabelReference(labelID(_label));
+            },
             [&](Scope::Function&) { internalAssert(false, "Function not removed during desugaring."); }));
     if (found)
         return;
@@ -350,9 +356,9 @@ CodeTransform::LabelID CodeTransform::labelFromIdentifier(assembly::Identifier c
 {
     LabelID label = 0;
     bool found = m_scope->lookup(_identifier.name,
-                                 Scope::NonconstVisitor([](Scope::Variable&) { internalAssert(false, "Expected label"); },
+                                 Scope::NonconstVisitor([](Scope::Variable&) { unimplementedAssert(false, "Expected label"); },
                                                         [&](Scope::Label& _label) { label = labelID(_label); },
-                                                        [](Scope::Function&) { internalAssert(false, "Expected label"); }));
+                                                        [](Scope::Function&) { unimplementedAssert(false, "Expected label"); }));
     internalAssert(found, "Identifier not found.");
     return label;
 }

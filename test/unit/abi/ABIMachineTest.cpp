@@ -307,11 +307,11 @@ TEST_P(ABIMachine, storageEncoders)
     // Heads: six offsets and the static struct in place (nine words, 0x120 bytes).
     std::vector<u256> expected = {0x120, 0x160, 0x1c0, 0x600, 0x660, 0x6c0, 0xaa, 0xbb, 0xcc};
     // A short byte array always writes one data word.
-    for (u256 word : {u256(3), leftAligned("abc"), u256(33), leftAligned(long33), leftAligned("q"), u256(33)})
+    for (u256 const& word : {u256(3), leftAligned("abc"), u256(33), leftAligned(long33), leftAligned("q"), u256(33)})
         expected.push_back(word);
     for (unsigned i = 1; i <= 33; ++i)
         expected.push_back(i);
-    for (u256 word : {u256(2), c_allOnes, u256(5), u256(2), u256(0), u256(1), u256(1), u256(0x61) << 248})
+    for (u256 const& word : {u256(2), c_allOnes, u256(5), u256(2), u256(0), u256(1), u256(1), u256(0x61) << 248})
         expected.push_back(word);
 
     std::string const program = storageEncoding(given, targets, GetParam());

@@ -58,7 +58,7 @@ TEST(AssemblyStack, printsTypesForPlixOnly)
     AssemblyStack plix = analysed("{ let x:u256 := 1:u256 }", Language::Plix);
     EXPECT_NE(plix.print().find("x:u256"), std::string::npos) << plix.print();
     AssemblyStack strict = analysed("{ let x := 1 }");
-    EXPECT_EQ(strict.print().find(":"), strict.print().find(":="));
+    EXPECT_EQ(strict.print().find(':'), strict.print().find(":="));
 }
 
 TEST(AssemblyStack, failures)

@@ -35,11 +35,13 @@ TEST(ASTNode, annotationIsCreatedOnceWithTheRecordOfItsClass)
     ASTAnnotation* record = &elementary->annotation();
     EXPECT_EQ(&elementary->annotation(), record);
     EXPECT_EQ(typeid(*record), typeid(TypeNameAnnotation));
-    EXPECT_EQ(typeid(userDefined->annotation()), typeid(UserDefinedTypeNameAnnotation));
+    ASTAnnotation& userDefinedRecord = userDefined->annotation();
+    EXPECT_EQ(typeid(userDefinedRecord), typeid(UserDefinedTypeNameAnnotation));
     // Through the base class the override still answers.
     ASTNode const& asNode = *userDefined;
     EXPECT_EQ(&asNode.annotation(), &userDefined->annotation());
-    EXPECT_EQ(typeid(pragma->annotation()), typeid(ASTAnnotation));
+    ASTAnnotation& pragmaRecord = pragma->annotation();
+    EXPECT_EQ(typeid(pragmaRecord), typeid(ASTAnnotation));
 
     auto call = std::make_shared<FunctionCall>(SourceLocation{}, identifier("f"), std::vector<ASTPointer<Expression>>{},
                                                std::vector<ASTPointer<ASTString>>{});

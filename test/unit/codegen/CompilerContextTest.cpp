@@ -223,7 +223,7 @@ TEST(CompilerContext, conditionalRevertAndInvalid)
         }
     }
 
-    for (u256 condition : {u256(0), u256(7)})
+    for (u256 const& condition : {u256(0), u256(7)})
     {
         CompilerContext context;
         context << condition;

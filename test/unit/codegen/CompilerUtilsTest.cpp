@@ -51,7 +51,7 @@ u256 lowMask(unsigned _bits)
 /// What a clean value of an integer type of `_bits` holds for the word: the low bits, sign-extended when signed.
 u256 cleaned(u256 const& _word, unsigned _bits, bool _signed)
 {
-    u256 const low = _word & lowMask(_bits);
+    u256 low = _word & lowMask(_bits);
     if (_signed && _bits < 256 && ((low >> (_bits - 1)) & 1))
         return low | ~lowMask(_bits);
     return low;

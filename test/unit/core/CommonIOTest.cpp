@@ -33,7 +33,7 @@ protected:
         fs::remove_all(m_path);
     }
 
-    std::string fileError(std::function<void()> _action)
+    std::string fileError(std::function<void()> const& _action)
     {
         try
         {

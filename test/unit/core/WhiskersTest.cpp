@@ -8,7 +8,7 @@ using namespace dev;
 namespace
 {
 
-std::string whiskersError(std::function<void()> _action)
+std::string whiskersError(std::function<void()> const& _action)
 {
     try
     {

@@ -10,8 +10,9 @@
 #include <variant>
 
 using dev::bytes;
-using dev::operator+;
-using dev::operator+=;
+// The byte concatenations below find their operators through these; clang-tidy does not count an operator's use.
+using dev::operator+;  // NOLINT(misc-unused-using-decls)
+using dev::operator+=; // NOLINT(misc-unused-using-decls)
 using dev::u256;
 using dev::corvel::Instruction;
 using dev::corvel::OrvixVersion;
@@ -711,8 +712,9 @@ TEST(Machine, nestedCalls)
         std::vector<Item> program{0, Instruction::CALLDATALOAD, 0, Instruction::MSTORE, 32, 32, 32, 0};
         if (c.kind == Instruction::CALL || c.kind == Instruction::CALLCODE)
             program.emplace_back(u256(0));
-        for (Item item : std::vector<Item>{callee, Instruction::GAS, c.kind, 1, Instruction::SSTORE, Instruction::RETURNDATASIZE,
-                                           2, Instruction::SSTORE, 32, Instruction::MLOAD, 3, Instruction::SSTORE, c.last})
+        for (Item const& item :
+             std::vector<Item>{callee, Instruction::GAS, c.kind, 1, Instruction::SSTORE, Instruction::RETURNDATASIZE, 2,
+                               Instruction::SSTORE, 32, Instruction::MLOAD, 3, Instruction::SSTORE, c.last})
             program.push_back(item);
         u256 const caller = *machine.deploy(creationFor(assemble(program))).identity;
 

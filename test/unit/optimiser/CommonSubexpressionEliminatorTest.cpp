@@ -115,8 +115,8 @@ TEST(CommonSubexpressionEliminator, storesAroundLoads)
                                     push(0),      op(I::SSTORE), push(7),       op(I::CALLDATALOAD),
                                     op(I::SLOAD), push(3),       push(0),       op(I::SSTORE)};
     auto const [loadAfterWrites, loadLength] = optimiseChunk(overwritten);
-    auto const position = [&](AssemblyItem const& _item)
-    { return std::find(loadAfterWrites.begin(), loadAfterWrites.end(), _item) - loadAfterWrites.begin(); };
+    auto const position = [&items = loadAfterWrites](AssemblyItem const& _item)
+    { return std::find(items.begin(), items.end(), _item) - items.begin(); };
     EXPECT_EQ(loadLength, overwritten.size());
     EXPECT_EQ(std::count(loadAfterWrites.begin(), loadAfterWrites.end(), op(I::SSTORE)), 2);
     EXPECT_EQ(std::count(loadAfterWrites.begin(), loadAfterWrites.end(), push(1)), 0);

@@ -6,6 +6,45 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace
+{
+/// The heap taken through operator new, and the most of it taken at once since the last reset.
+std::atomic<size_t> g_heapInUse{0};
+std::atomic<size_t> g_heapPeak{0};
+} // namespace
+
+void* operator new(size_t _size)
+{
+    void* memory = std::malloc(_size ? _size : 1);
+    if (!memory)
+        throw std::bad_alloc();
+    size_t const inUse = g_heapInUse += malloc_usable_size(memory);
+    for (size_t peak = g_heapPeak; inUse > peak && !g_heapPeak.compare_exchange_weak(peak, inUse);)
+    {
+    }
+    return memory;
+}
+
+void operator delete(void* _memory) noexcept
+{
+    if (!_memory)
+        return;
+    g_heapInUse -= malloc_usable_size(_memory);
+    std::free(_memory);
+}
+
+void operator delete(void* _memory, size_t) noexcept
+{
+    operator delete(_memory);
+}
+
 using namespace dev;
 using namespace dev::corvel;
 using namespace dev::zol;
@@ -110,4 +149,39 @@ TEST(ControlFlowGraph, errors)
     BasicBlocks blocks;
     EXPECT_NO_THROW(blocks = ControlFlowGraph(items).optimisedBlocks());
     EXPECT_EQ(ranges(blocks), (std::vector<Range>{{0, 5, Kind::Jump}, {9, 13, Kind::Terminal}}));
+}
+
+TEST(ControlFlowGraph, manyReturnAddressesOfOneFunction)
+{
+    // f(f(...f(x))) with n calls of one function: every call pushes its own return tag, so the function's entry is
+    // joined from n ways whose stacks hold different tags at every depth, and the joins make tag unions by the
+    // thousand. Each state once kept a table of all unions made on its way, which took gigabytes for n = 150.
+    size_t const n = 80;
+    size_t const function = n + 1;
+    AssemblyItems items;
+    auto const append = [&](AssemblyItems const& _more) { items.insert(items.end(), _more.begin(), _more.end()); };
+    for (size_t call = 1; call <= n; ++call)
+        items.push_back(pushTag(call));
+    append({push(0), op(I::CALLDATALOAD), pushTag(function), op(I::JUMP)});
+    for (size_t call = n; call > 1; --call)
+        append({tag(call), pushTag(function), op(I::JUMP)});
+    // Stack at the entry of the function: returnTag value
+    append({tag(1), op(I::POP), op(I::STOP), tag(function), op(I::SWAP1), op(I::JUMP)});
+
+    size_t const heapBefore = g_heapInUse;
+    g_heapPeak = heapBefore;
+    ControlFlowGraph graph(items, true);
+    BasicBlocks const blocks = graph.optimisedBlocks();
+    EXPECT_LT(g_heapPeak - heapBefore, size_t(64) << 20);
+
+    // Every return block is reached, with the loaded value on top.
+    std::set<ExpressionClasses::Id> returnedValues;
+    for (size_t call = 1; call <= n; ++call)
+    {
+        auto const block = std::find_if(blocks.begin(), blocks.end(),
+                                        [&](BasicBlock const& _block) { return items.at(_block.begin) == tag(call); });
+        ASSERT_NE(block, blocks.end()) << call;
+        returnedValues.insert(block->entryState->relativeStackElement(0));
+    }
+    EXPECT_EQ(returnedValues.size(), 1u);
 }

@@ -172,3 +172,46 @@ TEST(KnownState, joiningStates)
     c.feedItem(push(2));
     EXPECT_TRUE(c == d);
 }
+
+TEST(KnownState, tagUnionsAreKnownOnTheirOwnWay)
+{
+    auto classes = std::make_shared<ExpressionClasses>();
+    KnownState tag5(classes);
+    feed(tag5, {pushTag(5)});
+    auto unionOf3And4 = [&](KnownState _state)
+    {
+        KnownState tag4(classes);
+        feed(tag4, {pushTag(4)});
+        feed(_state, {pushTag(3)});
+        _state.reduceToCommonKnowledge(tag4, false);
+        return _state;
+    };
+
+    // Two copies that part make their own union of one set; neither knows the other's, nor does their original.
+    KnownState start(classes);
+    KnownState tag2(classes);
+    feed(start, {pushTag(1)});
+    feed(tag2, {pushTag(2)});
+    start.reduceToCommonKnowledge(tag2, false);
+    ASSERT_EQ(start.tagsInExpression(start.relativeStackElement(0)), (std::set<u256>{1, 2}));
+    KnownState left = unionOf3And4(start);
+    KnownState right = unionOf3And4(start);
+    Id const leftUnion = left.relativeStackElement(0);
+    Id const rightUnion = right.relativeStackElement(0);
+    EXPECT_NE(leftUnion, rightUnion);
+    EXPECT_EQ(left.tagsInExpression(leftUnion), (std::set<u256>{3, 4}));
+    EXPECT_TRUE(right.tagsInExpression(leftUnion).empty());
+    EXPECT_TRUE(start.copy()->tagsInExpression(leftUnion).empty());
+
+    // A copy knows what its original knew: it finds the same union again and widens it.
+    KnownState later = *left.copy();
+    KnownState again = unionOf3And4(later);
+    EXPECT_EQ(again.relativeStackElement(0), leftUnion);
+    again.reduceToCommonKnowledge(tag5, false);
+    EXPECT_EQ(again.tagsInExpression(again.relativeStackElement(0)), (std::set<u256>{3, 4, 5}));
+    EXPECT_TRUE(left.tagsInExpression(again.relativeStackElement(0)).empty());
+
+    KnownState cleared = *left.copy();
+    cleared.clearTagUnions();
+    EXPECT_TRUE(cleared.stackElements().empty());
+}

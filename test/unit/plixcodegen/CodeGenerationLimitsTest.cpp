@@ -92,14 +92,14 @@ TEST(CodeGeneration, codeGenerationFailures)
          "Variable inaccessible, too deep inside stack (18)"},
         {functionOfSize(9, 8), AsmFlavour::Strict, false, raises<corvel::CompilerError>(), tooDeep},
         {functionOfSize(9, 9), AsmFlavour::Strict, true, raises<corvel::CompilerError>(), tooDeep},
-        {"{ a: pop(a) }", AsmFlavour::Loose, true, raises<corvel::InternalCompilerError>(),
+        {"{ a: pop(a) }", AsmFlavour::Loose, true, raises<corvel::UnimplementedFeatureError>(),
          "Cannot use plain label references in Ovrix1.5 mode."},
-        {"{ 0 jump }", AsmFlavour::Loose, true, raises<corvel::InternalCompilerError>(),
+        {"{ 0 jump }", AsmFlavour::Loose, true, raises<corvel::UnimplementedFeatureError>(),
          "Bare JUMP instruction used for Orvix1.5"},
-        {"{ 1 0 jumpi }", AsmFlavour::Loose, true, raises<corvel::InternalCompilerError>(),
+        {"{ 1 0 jumpi }", AsmFlavour::Loose, true, raises<corvel::UnimplementedFeatureError>(),
          "Bare JUMPI instruction used for Orvix1.5"},
-        {"{ jump(0) }", AsmFlavour::Loose, true, raises<corvel::InternalCompilerError>(), "Expected label"},
-        {"{ let x := 0 jump(x) }", AsmFlavour::Loose, true, raises<corvel::InternalCompilerError>(), "Expected label"},
+        {"{ jump(0) }", AsmFlavour::Loose, true, raises<corvel::UnimplementedFeatureError>(), "Expected label"},
+        {"{ let x := 0 jump(x) }", AsmFlavour::Loose, true, raises<corvel::UnimplementedFeatureError>(), "Expected label"},
     };
     for (auto const& c : cases)
     {

@@ -142,7 +142,8 @@ TEST(Error, constructorsAttachOnlyWhatTheyAreGiven)
     EXPECT_EQ(locationOf(located)->end, 5);
     EXPECT_STREQ(located.what(), "text");
 
-    EXPECT_THROW(Error(static_cast<Error::Type>(6)), InternalCompilerError);
+    EXPECT_THROW(Error(static_cast<Error::Type>(6)),
+                 InternalCompilerError); // NOLINT(bugprone-throw-keyword-missing): the constructor throws
 
     EXPECT_TRUE(Error::containsOnlyWarnings({}));
 }

@@ -52,6 +52,8 @@ TEST(ArrayTypes, namesAndIdentifiers)
         {"bytes memory", "t_bytes_memory_ptr", "bytes memory", "bytes"},
         {"string calldata", "t_string_calldata_ptr", "string calldata", "string"},
         {"identity[2] memory", "t_array(t_identity)2_memory_ptr", "identity[2] memory", "identity[2]"},
+        {"bytes[2][] memory", "t_array(t_array(t_bytes_memory)2_memory)dyn_memory_ptr", "bytes memory[2] memory[] memory",
+         "bytes[2][]"},
     };
     for (Case const& c : cases)
     {
@@ -150,4 +152,28 @@ TEST(ArrayTypes, locationsAndInterfaces)
     EXPECT_FALSE(*type("uint256[2] memory") == *type("uint256[3] memory"));
     EXPECT_FALSE(*type("uint256[] storage ref") == *type("uint256[] storage pointer"));
     EXPECT_FALSE(*type("bytes memory") == *type("string memory"));
+}
+
+TEST(ArrayTypes, nestedArraysShareAnElementAlreadyInTheirLocation)
+{
+    // Copying such an element would copy the whole chain below it, so that n nested arrays cost n^2 types.
+    TypePointer chain = type("uint256[] storage ref");
+    for (int level = 0; level < 3; ++level)
+    {
+        auto const pointer = std::make_shared<ArrayType>(DataLocation::Storage, chain);
+        EXPECT_EQ(pointer->baseType().get(), chain.get());
+        TypePointer const reference = ReferenceType::copyForLocationIfReference(DataLocation::Storage, pointer);
+        EXPECT_EQ(dynamic_cast<ArrayType const&>(*reference).baseType().get(), chain.get());
+        EXPECT_FALSE(dynamic_cast<ReferenceType const&>(*reference).isPointer());
+        EXPECT_EQ(ReferenceType::copyForLocationIfReference(DataLocation::Storage, reference).get(), reference.get());
+        chain = reference;
+    }
+
+    // An element in another location or held as a pointer still becomes its own reference in the array's location.
+    ArrayType memory(DataLocation::Memory, chain);
+    auto const& copied = dynamic_cast<ArrayType const&>(*memory.baseType());
+    EXPECT_EQ(copied.location(), DataLocation::Memory);
+    EXPECT_EQ(dynamic_cast<ReferenceType const&>(*copied.baseType()).location(), DataLocation::Memory);
+    ArrayType fromPointer(DataLocation::Storage, type("uint256[] storage pointer"));
+    EXPECT_FALSE(dynamic_cast<ReferenceType const&>(*fromPointer.baseType()).isPointer());
 }

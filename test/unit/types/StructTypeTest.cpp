@@ -56,9 +56,9 @@ std::string errorMessage(std::function<void()> const& _action)
 
 TEST(StructTypeRecursion, RecursionThroughMembersAndArrays)
 {
-    auto const self = [](TypePointer _s) { return _s; };
-    auto const dynamicArray = [](TypePointer _s) { return arrayOf(_s); };
-    auto const staticArray = [](TypePointer _s) { return arrayOf(arrayOf(_s, 1), 2); };
+    auto const self = [](TypePointer const& _s) { return _s; };
+    auto const dynamicArray = [](TypePointer const& _s) { return arrayOf(_s); };
+    auto const staticArray = [](TypePointer const& _s) { return arrayOf(arrayOf(_s, 1), 2); };
     auto const mapped = [](TypePointer _s) { return mappingTo(_s); };
     struct Case
     {
