@@ -142,8 +142,8 @@ TEST(Error, constructorsAttachOnlyWhatTheyAreGiven)
     EXPECT_EQ(locationOf(located)->end, 5);
     EXPECT_STREQ(located.what(), "text");
 
-    EXPECT_THROW(Error(static_cast<Error::Type>(6)),
-                 InternalCompilerError); // NOLINT(bugprone-throw-keyword-missing): the constructor throws
+    // The constructor is what throws.
+    EXPECT_THROW(Error(static_cast<Error::Type>(6)), InternalCompilerError); // NOLINT(bugprone-throw-keyword-missing)
 
     EXPECT_TRUE(Error::containsOnlyWarnings({}));
 }

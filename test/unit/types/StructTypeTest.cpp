@@ -59,7 +59,7 @@ TEST(StructTypeRecursion, RecursionThroughMembersAndArrays)
     auto const self = [](TypePointer const& _s) { return _s; };
     auto const dynamicArray = [](TypePointer const& _s) { return arrayOf(_s); };
     auto const staticArray = [](TypePointer const& _s) { return arrayOf(arrayOf(_s, 1), 2); };
-    auto const mapped = [](TypePointer _s) { return mappingTo(_s); };
+    auto const mapped = [](TypePointer const& _s) { return mappingTo(_s); };
     struct Case
     {
         char const* name;
