@@ -121,9 +121,9 @@ private:
     /// Keyed by the class of the length and the classes of the words read.
     using Keccak256Results = std::map<std::pair<Id, std::vector<Id>>, Id>;
 
-    /// A state knows the tag unions made on its own way from the state it was first copied from: each union is a node
-    /// of a tree that the copies of a state share, and a state knows the unions at its node and above. So copies that
-    /// part share what they knew before, without a table of their own each.
+    /// A state knows the tag unions that it made and that the states it was copied from made before the copy: each
+    /// union is a node of a tree that the copies share, and a state knows the unions at its node and above. So copies
+    /// that part share what they knew before, without a table of their own each.
     struct TagUnionNode
     {
         TagUnionNode const* parent;

@@ -343,7 +343,7 @@ ExpressionPtr ProgramGenerator::placeOfShape(Type const& _shape, bool _inStorage
 {
     for (unsigned attempt = 0; attempt < 8; ++attempt)
     {
-        ExpressionPtr const place = referencePlace(false, _depth);
+        ExpressionPtr place = referencePlace(false, _depth);
         if (place && sameShape(*place->type, _shape) && (place->type->location != Location::Memory) == _inStorage)
             return place;
     }
@@ -353,7 +353,7 @@ ExpressionPtr ProgramGenerator::placeOfShape(Type const& _shape, bool _inStorage
 ExpressionPtr ProgramGenerator::placeWhere(std::function<bool(Type const&)> const& _accepts)
 {
     for (unsigned attempt = 0; attempt < 8; ++attempt)
-        if (ExpressionPtr const place = referencePlace(false, 2); place && _accepts(*place->type))
+        if (ExpressionPtr place = referencePlace(false, 2); place && _accepts(*place->type))
             return place;
     return nullptr;
 }

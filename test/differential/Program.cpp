@@ -38,7 +38,7 @@ TypePtr structType(unsigned _index, Location _location)
     return type;
 }
 
-TypePtr arrayType(TypePtr _element, std::optional<unsigned> _length, Location _location)
+TypePtr arrayType(TypePtr const& _element, std::optional<unsigned> _length, Location _location)
 {
     auto type = std::make_shared<Type>();
     type->kind = Type::Kind::Array;

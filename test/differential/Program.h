@@ -54,7 +54,7 @@ TypePtr integerType(bool _signed, unsigned _bits);
 TypePtr boolType();
 TypePtr fixedBytesType(unsigned _bytes);
 TypePtr structType(unsigned _index, Location _location);
-TypePtr arrayType(TypePtr _element, std::optional<unsigned> _length, Location _location);
+TypePtr arrayType(TypePtr const& _element, std::optional<unsigned> _length, Location _location);
 /// The same type in another data location; value types are returned as they are.
 TypePtr withLocation(TypePtr const& _type, Location _location);
 /// Equal up to the data location.

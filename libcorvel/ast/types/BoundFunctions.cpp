@@ -78,4 +78,24 @@ std::unique_ptr<MemberList const>* Type::sharedMembers(ContractDefinition const*
     return &typeCacheOf(*_currentScope).scopedMemberLists[richIdentifier()];
 }
 
+std::unique_ptr<MemberList const>* FunctionType::sharedMembers(ContractDefinition const* _currentScope) const
+{
+    if (!_currentScope || !usingForResolved(*_currentScope))
+        return nullptr;
+    // The `gas` and `value` members are copies of this very function, with its declaration and parameter names,
+    // which the rich identifier leaves out: `this.g.gas(1)({a: 1, b: 2})` must bind the names of g, not those of
+    // another function of the same type whose list was asked first. No rich identifier holds "#".
+    std::string key = richIdentifier();
+    if (m_declaration || m_arbitraryParameters || !m_parameterNames.empty() || !m_returnParameterNames.empty())
+    {
+        key += "#" + (m_declaration ? std::to_string(m_declaration->id()) : std::string()) + (m_arbitraryParameters ? "*" : "");
+        for (std::string const& name : m_parameterNames)
+            key += "," + name;
+        key += "#";
+        for (std::string const& name : m_returnParameterNames)
+            key += "," + name;
+    }
+    return &typeCacheOf(*_currentScope).scopedMemberLists[key];
+}
+
 } // namespace dev::corvel

@@ -106,6 +106,10 @@ public:
     /// Null when bound is asked and there are no parameters.
     FunctionTypePointer asMemberFunction(bool _inLibrary, bool _bound = false) const;
 
+protected:
+    /// Kept with the scope per rich identifier, declaration and names: the `gas` and `value` members copy all three.
+    std::unique_ptr<MemberList const>* sharedMembers(ContractDefinition const* _currentScope) const override;
+
 private:
     bool isStorable() const { return m_kind == Kind::Internal || m_kind == Kind::External; }
     bool declaredInLibrary() const;

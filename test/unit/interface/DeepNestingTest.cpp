@@ -32,8 +32,22 @@ namespace dev::corvel::test
 namespace
 {
 
-/// What the compiler gets from the system: the main thread of a process runs on the default 8 MiB stack.
+#if defined(__SANITIZE_ADDRESS__)
+#define CORVEL_TEST_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CORVEL_TEST_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+/// What the compiler gets from the system: the main thread of a process runs on the default 8 MiB stack. The
+/// address sanitizer's guard zones make every frame several times larger, so a sanitized build, which checks the
+/// same depth for memory faults, gets four times as much; the plain build checks the 8 MiB.
+#ifdef CORVEL_TEST_ADDRESS_SANITIZER
+size_t const c_stackSize = 4 * 8 * 1024 * 1024;
+#else
 size_t const c_stackSize = 8 * 1024 * 1024;
+#endif
 
 /// Runs `_work` on a thread of its own whose stack is `c_stackSize`: an overflow ends the test binary.
 void onUsualStack(function<void()> const& _work)

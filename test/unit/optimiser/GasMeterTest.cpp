@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <list>
 #include <sstream>
 
 using namespace dev;
@@ -95,12 +96,14 @@ TEST(GasMeter, pricesOfSingleItems)
 
 TEST(GasMeter, memoryIsPaidOnce)
 {
+    // The meter feeds items without copying them, so they must live as long as the state.
+    std::list<AssemblyItems> fed;
     auto state = std::make_shared<KnownState>();
     GasMeter meter(state, OrvixVersion(), 0);
     auto price = [&](AssemblyItems const& _items)
     {
         Gas gas;
-        for (auto const& item : _items)
+        for (auto const& item : fed.emplace_back(_items))
             gas += meter.estimateMax(item, true);
         return text(gas);
     };

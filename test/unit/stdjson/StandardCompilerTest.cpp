@@ -430,4 +430,62 @@ TEST(StandardCompiler, settingsReachTheDriver)
     EXPECT_EQ(response["errors"][0]["type"], "ParserError");
 }
 
+TEST(StandardCompiler, exceptionsOfTheDriverBecomeEntries)
+{
+    // Nine parameters and nine return values put a1 beyond the reach of DUP16; a nested call-data array cannot be
+    // decoded.
+    string const deep =
+        "pragma corvel >=0.0;\n"
+        "contract C {\n"
+        "    function f(uint a1, uint a2, uint a3, uint a4, uint a5, uint a6, uint a7, uint a8, uint a9) public pure\n"
+        "        returns (uint, uint, uint, uint, uint, uint, uint, uint, uint) {\n"
+        "        return (a1, a2, a3, a4, a5, a6, a7, a8, a9);\n"
+        "    }\n"
+        "}\n";
+    string const nested = "pragma corvel >=0.0;\npragma experimental ABIEncoderV2;\n"
+                          "contract N { function f(uint[][] a) external pure returns (uint) { return a.length; } }\n";
+    struct Case
+    {
+        string source;
+        string type;
+        string messageStart;
+        string messageEnd;
+    };
+    for (Case const& c : {
+             Case{deep, "CompilerError", "Compiler error (", "):Stack too deep, try removing local variables."},
+             Case{nested, "UnimplementedFeatureError", "Unimplemented feature (", "):Nested arrays not yet implemented."},
+         })
+    {
+        Json::Value request(Json::objectValue);
+        request["language"] = "Corvel";
+        request["sources"]["a.cvl"]["content"] = c.source;
+        request["settings"]["outputSelection"]["*"][""] = parse(R"(["ast"])");
+        Json::Value const response = run(jsonCompactPrint(request));
+
+        // The warnings collected before the exception are gone: its entry is the only one.
+        ASSERT_EQ(response["errors"].size(), 1u) << jsonCompactPrint(response);
+        Json::Value const& error = response["errors"][0];
+        EXPECT_EQ(error["type"], c.type);
+        EXPECT_EQ(error["severity"], "error");
+        string const message = error["message"].asString();
+        EXPECT_TRUE(message.starts_with(c.messageStart)) << message;
+        EXPECT_TRUE(message.ends_with(c.messageEnd)) << message;
+        // The analysis succeeded, so the trees are written; the compilation did not, so no contract is.
+        EXPECT_TRUE(response["sources"]["a.cvl"].isMember("ast"));
+        EXPECT_TRUE(response["contracts"].empty());
+    }
+
+    // The stack error points at the variable that cannot be reached, and is formatted like a diagnostic.
+    Json::Value request(Json::objectValue);
+    request["language"] = "Corvel";
+    request["sources"]["a.cvl"]["content"] = deep;
+    Json::Value const error = run(jsonCompactPrint(request))["errors"][0];
+    int const start = static_cast<int>(deep.find("(a1,") + 1);
+    EXPECT_EQ(error["sourceLocation"],
+              parse("{\"file\": \"a.cvl\", \"start\": " + to_string(start) + ", \"end\": " + to_string(start + 2) + "}"));
+    EXPECT_EQ(error["formattedMessage"].asString(), "a.cvl:5:17: CompilerError: Stack too deep, try removing local variables.\n"
+                                                    "        return (a1, a2, a3, a4, a5, a6, a7, a8, a9);\n"
+                                                    "                ^^\n");
+}
+
 } // namespace dev::corvel::test
