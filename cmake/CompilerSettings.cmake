@@ -18,10 +18,10 @@ endif()
 if(CORVEL_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)
-    # The instrumentation defeats gcc's flow analysis: it reports library values (std::function inside std::regex)
-    # as maybe uninitialized where they are not.
+    # The instrumentation defeats gcc's flow analysis, which then reports standard library code (std::function
+    # inside std::regex, std::string appends) as reading uninitialized values or writing out of bounds.
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-        add_compile_options(-Wno-maybe-uninitialized)
+        add_compile_options(-Wno-maybe-uninitialized -Wno-stringop-overflow -Wno-array-bounds -Wno-restrict)
     endif()
 endif()
 

@@ -4,12 +4,12 @@
 # SECONDS (default 60) is the run time of each target; 0 only builds and seeds. The build directory (default
 # build-fuzz) holds the targets in fuzz/, the corpora in corpus/TARGET, each run's log in TARGET.log and every
 # input that failed as crash-*, timeout-* or oom-* in artifacts/TARGET. Fails when any input failed.
-# CORVEL_JOBS caps the build's jobs; CORVEL_FUZZERS names the targets to run (default: all three).
+# CORVEL_JOBS caps the build's jobs; CORVEL_FUZZ_TARGETS names the targets to run (default: all three).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds="${1:-60}"
 build="$(realpath -m "${2:-$root/build-fuzz}")"
-targets=(${CORVEL_FUZZERS:-CorvelSourceFuzzer AssemblySourceFuzzer StandardJsonFuzzer})
+targets=(${CORVEL_FUZZ_TARGETS:-CorvelSourceFuzzer AssemblySourceFuzzer StandardJsonFuzzer})
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
     -DCORVEL_FUZZERS=ON -DCORVEL_TESTS=OFF >/dev/null

@@ -292,7 +292,9 @@ private:
 
     Value evaluate(Expression const& _expression)
     {
-        Type const& type = *_expression.type;
+        // A tuple assignment has no type of its own.
+        static Type const c_untyped{};
+        Type const& type = _expression.type ? *_expression.type : c_untyped;
         auto const operand = [&](size_t _i) { return evaluate(*_expression.operands.at(_i)); };
         switch (_expression.kind)
         {

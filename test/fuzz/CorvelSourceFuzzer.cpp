@@ -23,6 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <ostream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -81,7 +82,8 @@ void formatDiagnostics(CompilerStack const& _compiler)
 void writeOutputs(CompilerStack const& _compiler, std::map<std::string, std::string> const& _sources, OrvixVersion _revision,
                   bool _pretty)
 {
-    std::ostringstream sink;
+    // Each output is computed in full and dropped, so that large outputs do not pile up across the steps.
+    std::ostream sink(nullptr);
     survives("combined JSON", [&] { sink << combinedJson(_compiler, _sources, c_combinedItems, _pretty); });
     std::set<std::string> compactItems = c_combinedItems;
     compactItems.insert("compact-format");
