@@ -107,6 +107,7 @@ vector<Nesting> const c_nestings{
     {"unary minus", [](size_t n) { return inFunction("i = " + repeated("- ", n) + "i;"); }},
     {"conditionals", [](size_t n) { return inFunction("x = " + repeated("b ? a : ", n) + "a;"); }},
     {"assignments", [](size_t n) { return inFunction("x = " + repeated("a = ", n) + "a;"); }},
+    {"internal calls", [](size_t n) { return inFunction("x = " + repeated("g(", n) + "a" + repeated(")", n) + ";"); }},
     {"blocks", [](size_t n) { return inFunction(repeated("{ ", n) + "x = a;" + repeated(" }", n)); }},
     {"if statements", [](size_t n) { return inFunction(repeated("if (b) ", n) + "x = a;"); }},
     {"while loops", [](size_t n) { return inFunction(repeated("while (b) ", n) + "break;"); }},
