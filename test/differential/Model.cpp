@@ -157,6 +157,24 @@ private:
             throw ModelExhausted{};
     }
 
+    /// One pass through a for or while loop's body; false when it ends in `break`.
+    bool loopBody(std::vector<StatementPtr> const& _body)
+    {
+        step();
+        try
+        {
+            execute(_body);
+        }
+        catch (BreakSignal const&)
+        {
+            return false;
+        }
+        catch (ContinueSignal const&)
+        {
+        }
+        return true;
+    }
+
     void execute(Statement const& _statement)
     {
         switch (_statement.kind)
@@ -176,37 +194,13 @@ private:
             break;
         case Statement::Kind::For:
             assign(Place{nullptr, _statement.local, localType(_statement.local)}, *_statement.initial);
-            for (; condition(_statement); evaluate(*_statement.next))
+            for (; condition(_statement) && loopBody(_statement.body); evaluate(*_statement.next))
             {
-                step();
-                try
-                {
-                    execute(_statement.body);
-                }
-                catch (BreakSignal const&)
-                {
-                    break;
-                }
-                catch (ContinueSignal const&)
-                {
-                }
             }
             break;
         case Statement::Kind::While:
-            while (condition(_statement))
+            while (condition(_statement) && loopBody(_statement.body))
             {
-                step();
-                try
-                {
-                    execute(_statement.body);
-                }
-                catch (BreakSignal const&)
-                {
-                    break;
-                }
-                catch (ContinueSignal const&)
-                {
-                }
             }
             break;
         case Statement::Kind::DoWhile:
