@@ -26,6 +26,8 @@ function(corvel_unit_test name)
     endif()
     add_executable(unit-${name} ${sources})
     target_link_libraries(unit-${name} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gtest_main)
+    # Tests that read the data-driven cases find them here, wherever the build folder is.
+    target_compile_definitions(unit-${name} PRIVATE CORVEL_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}/test")
     set_target_properties(unit-${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/test)
     gtest_discover_tests(unit-${name} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${name}." PROPERTIES LABELS unit)
 endfunction()

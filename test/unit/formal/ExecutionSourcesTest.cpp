@@ -19,7 +19,7 @@ namespace dev::corvel::test
 // passes the analysis, and the checker (with the driver's empty callback) neither fails nor reports an error.
 TEST(SMTChecker, ExecutionSourcesStillCompileUnderThePragma)
 {
-    std::filesystem::path root = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "execution";
+    std::filesystem::path root = std::filesystem::path(CORVEL_TEST_SOURCE_DIR) / "execution";
     size_t checked = 0;
     for (auto const& entry : std::filesystem::recursive_directory_iterator(root))
     {
