@@ -26,7 +26,7 @@ for target in "${targets[@]}"; do
     cp "$build/fuzz/$target" "$build/run/$target"
     mkdir -p "$build/artifacts/$target"
     "$build/run/$target" "$build/corpus/$target" -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
-        -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -max_len=65536 \
+        -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -max_len=65536 -dict="$build/corpus/$target.dict" \
         -artifact_prefix="$build/artifacts/$target/" >"$build/$target.log" 2>&1 &
     pids+=($!)
 done

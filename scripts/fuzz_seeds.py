@@ -1,6 +1,7 @@
 """Seeds the corpora of the fuzz targets from the tests: Corvel sources, the assembly blocks found in them and in
 the assembler tests, and standard JSON requests, both those of the command-line tests and ones built around each
-source. A seed's first byte, where the target reads one, cycles through the settings."""
+source. A seed's first byte, where the target reads one, cycles through the settings. Beside each corpus it writes a
+dictionary, TARGET.dict, of the words the target's language is made of, read from the compiler's own tables."""
 
 import json
 import pathlib
@@ -114,6 +115,46 @@ def write(target, seeds, flagged):
     print(f"{target}: {len(unique)} seeds")
 
 
+TOKEN_TEXT = re.compile(r'\{Token::\w+, "\w+", "((?:[^"\\]|\\.)+)"')
+BUILTIN_NAME = re.compile(r'Builtin\{"(\w+)"')
+INSTRUCTION_NAME = re.compile(r'Row\{Instruction::\w+, "(\w+)"')
+JSON_KEY = re.compile(r'"([A-Za-z][A-Za-z0-9]*)"\s*:')
+
+
+def language_words():
+    """Keywords and operators of the token table, the built-in names and the pragma words."""
+    words = TOKEN_TEXT.findall((root / "libsource" / "Token.cpp").read_text())
+    words += BUILTIN_NAME.findall((root / "libcorvel" / "analysis" / "GlobalContext.cpp").read_text())
+    words += ["pragma corvel ^0.4.0;", "pragma experimental ABIEncoderV2;", "pragma experimental SMTChecker;"]
+    words += ["uint8", "int8", "bytes32", "uint256[]", "memory", "storage", "calldata", "length", "push"]
+    return words + assembly_words()
+
+
+def assembly_words():
+    """The instructions by their assembly names, and the words of the assembly dialects."""
+    names = INSTRUCTION_NAME.findall((root / "liborvixasm" / "Instruction.cpp").read_text())
+    words = [name.lower() for name in names]
+    words += ["let", "function", "switch", "case", "default", "for", "break", "continue", ":=", "->", ":u256"]
+    return words + [f"{family}{number}" for family, top in (("push", 32), ("dup", 16), ("swap", 16)) for number in (1, top)]
+
+
+def request_words():
+    """The keys of the requests in the tests, and the names of outputs, settings and languages."""
+    words = []
+    for text in requests():
+        words += JSON_KEY.findall(text)
+    return words + ['"Corvel"', '"Assembly"', '"*"', "null", "true", "false", "{}", "[]"]
+
+
+def write_dictionary(target, words):
+    unique = sorted(dict.fromkeys(word for word in words if word))
+    escaped = (json.dumps(word) for word in unique)
+    (corpus / f"{target}.dict").write_text("".join(f"{word}\n" for word in escaped))
+
+
 write("CorvelSourceFuzzer", sources(), True)
 write("AssemblySourceFuzzer", assembly_blocks(), True)
 write("StandardJsonFuzzer", requests(), False)
+write_dictionary("CorvelSourceFuzzer", language_words())
+write_dictionary("AssemblySourceFuzzer", assembly_words())
+write_dictionary("StandardJsonFuzzer", request_words() + language_words())
