@@ -31,12 +31,6 @@ Type const& byteType()
     return *type;
 }
 
-/// Members of a struct that exist wherever the struct lives.
-bool livesOutsideStorage(MemberList::Member const& _member)
-{
-    return _member.type->canLiveOutsideStorage() && _member.type->category() != Type::Category::Mapping;
-}
-
 } // namespace
 
 StackVariable::StackVariable(CompilerContext& _context, VariableDeclaration const& _declaration)
@@ -285,8 +279,11 @@ void StorageItem::storeValue(Type const& _sourceType, SourceLocation const& _loc
         unimplementedAssert(source.location() != DataLocation::CallData, "Structs in calldata not supported.");
         for (MemberList::Member const& member : target.members(nullptr))
         {
-            // A memory struct lacks mappings and everything holding them; storage-to-storage copies skip them too.
-            if (!livesOutsideStorage(member))
+            // A mapping's entries cannot be enumerated, so it is never copied. A memory struct also lacks every
+            // member that holds mappings; from storage such a member is copied (an array of mappings gets its length).
+            if (member.type->category() == Type::Category::Mapping)
+                continue;
+            if (source.location() != DataLocation::Storage && !member.type->canLiveOutsideStorage())
                 continue;
             TypePointer sourceMember = source.memberType(member.name);
             internalAssert(sourceMember, "");
