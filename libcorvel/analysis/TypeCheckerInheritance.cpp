@@ -7,6 +7,7 @@
 
 #include <libcore/Assertions.h>
 
+#include <algorithm>
 #include <functional>
 
 using namespace dev;
@@ -14,6 +15,14 @@ using namespace dev::corvel;
 
 namespace
 {
+
+/// Compared on their own, as the state mutabilities of the two may differ.
+bool equalReturnTypes(FunctionType const& _a, FunctionType const& _b)
+{
+    TypePointers const& a = _a.returnParameterTypes();
+    TypePointers const& b = _b.returnParameterTypes();
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](auto const& _x, auto const& _y) { return *_x == *_y; });
+}
 
 /// The internal view, shared per declaration; external functions have none there and get a fresh one.
 FunctionTypePointer internalTypeOf(FunctionDefinition const& _function)
@@ -152,20 +161,19 @@ void TypeChecker::checkFunctionOverride(FunctionDefinition const& _function, Fun
     if (!_function.annotation().superFunction)
         _function.annotation().superFunction = &_super;
 
-    if (_function.visibility() != _super.visibility())
-    {
-        // An interface function, which is external, may be implemented by a public one.
-        if (_super.inContractKind() == ContractDefinition::ContractKind::Interface &&
-            _function.inContractKind() != ContractDefinition::ContractKind::Interface &&
-            _function.visibility() == Declaration::Visibility::Public)
-            return;
+    // An interface function, which is external, may be implemented by a public one, and that one is not held to the
+    // interface's state mutability. Its results are what callers through the interface decode, so they must agree.
+    bool const publicInterfaceImplementation = _function.visibility() != _super.visibility() &&
+                                               _super.inContractKind() == ContractDefinition::ContractKind::Interface &&
+                                               _function.inContractKind() != ContractDefinition::ContractKind::Interface &&
+                                               _function.visibility() == Declaration::Visibility::Public;
+    if (_function.visibility() != _super.visibility() && !publicInterfaceImplementation)
         overrideError(_function, _super, "Overriding function visibility differs.");
-    }
-    else if (_function.stateMutability() != _super.stateMutability())
+    else if (_function.stateMutability() != _super.stateMutability() && !publicInterfaceImplementation)
         overrideError(_function, _super,
                       "Overriding function changes state mutability from \"" + stateMutabilityToString(_super.stateMutability()) +
                           "\" to \"" + stateMutabilityToString(_function.stateMutability()) + "\".");
-    else if (static_cast<Type const&>(*functionType) != static_cast<Type const&>(*superType))
+    else if (!equalReturnTypes(*functionType, *superType))
         overrideError(_function, _super, "Overriding function return types differ.");
 }
 
