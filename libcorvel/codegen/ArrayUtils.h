@@ -32,12 +32,19 @@ public:
     void resizeDynamicArray(ArrayType const& _type) const;
     /// Stack: ref -> newlen
     void incrementDynamicArraySize(ArrayType const& _type) const;
-    /// Zeroes the slots from pos up to end, in elements of `_type`.
+    /// Zeroes the slots from pos up to end, in elements of `_type`, wrapping past the last slot to slot 0 where
+    /// end lies below pos: end - pos (modulo 2^256) must be a whole number of elements.
     /// Stack: end pos -> end
     void clearStorageLoop(TypePointer const& _type) const;
 
+    /// A storage size is in slots and never wraps: a dynamic array's length whose slots would pass 2^256
+    /// executes INVALID. Memory and call-data sizes are in bytes.
     /// Stack: length -> size
     void convertLengthToSize(ArrayType const& _arrayType, bool _pad = false) const;
+    /// Executes INVALID when `length` elements of `_elementSize` bytes and `_headerSize` bytes more would pass
+    /// 2^64 bytes, before any memory size is computed from the length; a static length that fits emits nothing.
+    /// Stack: length -> length
+    void checkMemorySize(ArrayType const& _arrayType, unsigned _elementSize, unsigned _headerSize) const;
     /// The reference may lie `_stackDepth` slots below the top.
     /// Stack: ref [length] w1 ... wD -> ref [length] w1 ... wD length
     void retrieveLength(ArrayType const& _arrayType, unsigned _stackDepth = 0) const;

@@ -47,6 +47,8 @@ void ArrayUtils::convertLengthToSize(ArrayType const& _arrayType, bool _pad) con
     Type const& baseType = *_arrayType.baseType();
     if (_arrayType.location() == DataLocation::Storage)
     {
+        // A static array's size is known to fit; a dynamic length may be anything up to 2^256 - 1.
+        bool const dynamic = _arrayType.isDynamicallySized();
         if (baseType.storageSize() <= 1)
         {
             unsigned const byteSize = baseType.storageBytes();
@@ -55,12 +57,26 @@ void ArrayUtils::convertLengthToSize(ArrayType const& _arrayType, bool _pad) con
             else if (byteSize <= 16)
             {
                 unsigned const itemsPerSlot = 32 / byteSize; // slots, rounded up
-                m_context << u256(itemsPerSlot - 1) << Instruction::ADD << u256(itemsPerSlot) << Instruction::SWAP1
-                          << Instruction::DIV;
+                if (dynamic)
+                    // length / k + (length % k != 0), as length + k - 1 could wrap.
+                    m_context << u256(itemsPerSlot) << Instruction::DUP2 << Instruction::MOD << Instruction::ISZERO
+                              << Instruction::ISZERO << Instruction::SWAP1 << u256(itemsPerSlot) << Instruction::SWAP1
+                              << Instruction::DIV << Instruction::ADD;
+                else
+                    m_context << u256(itemsPerSlot - 1) << Instruction::ADD << u256(itemsPerSlot) << Instruction::SWAP1
+                              << Instruction::DIV;
             }
         }
         else
+        {
+            if (dynamic)
+            {
+                // More slots than storage has: no loop over them can be right.
+                m_context << Instruction::DUP1 << u256(~u256(0) / baseType.storageSize()) << Instruction::LT;
+                m_context.appendConditionalInvalid();
+            }
             m_context << baseType.storageSize() << Instruction::MUL;
+        }
         return;
     }
     if (!_arrayType.isByteArray())
@@ -74,6 +90,15 @@ void ArrayUtils::convertLengthToSize(ArrayType const& _arrayType, bool _pad) con
     else if (_pad)
         m_context << u256(31) << Instruction::ADD << u256(32) << Instruction::DUP1 << Instruction::SWAP2 << Instruction::DIV
                   << Instruction::MUL;
+}
+
+void ArrayUtils::checkMemorySize(ArrayType const& _arrayType, unsigned _elementSize, unsigned _headerSize) const
+{
+    u256 const maxLength = ((u256(1) << 64) - _headerSize) / _elementSize;
+    if (!_arrayType.isDynamicallySized() && _arrayType.length() <= maxLength)
+        return;
+    m_context << Instruction::DUP1 << maxLength << Instruction::LT; // length tooLong
+    m_context.appendConditionalInvalid();
 }
 
 void ArrayUtils::accessIndex(ArrayType const& _arrayType, bool _doBoundsCheck) const
@@ -270,6 +295,7 @@ void copyStorageArrayToMemory(CompilerContext& _context, ArrayType const& _sourc
     internalAssert(baseType.storageSize() > 1 || (baseType.storageSize() == 1 && baseType.storageBytes() > 0),
                    "Storage element of zero size.");
     arrays.retrieveLength(_sourceType); // target sref length
+    arrays.checkMemorySize(_sourceType, w, 0);
     _context << Instruction::DUP1 << Instruction::ISZERO;
     zol::AssemblyItem loopExit = _context.appendConditionalJump();
     if (_sourceType.isByteArray())

@@ -215,7 +215,8 @@ void clearStorageLoopBody(CompilerContext& _context, Type const& _type)
     _context << _context.appendJumpToNew();
     zol::AssemblyItem loopHead = _context.newTag();
     _context << loopHead;
-    _context << Instruction::DUP1 << Instruction::DUP3 << Instruction::GT << Instruction::ISZERO;
+    // Equality, not order: a range that ends past the last slot carries on from slot 0.
+    _context << Instruction::DUP1 << Instruction::DUP3 << Instruction::EQ;
     zol::AssemblyItem loopExit = _context.appendConditionalJump();
     _context << u256(0);
     StorageItem(_context, _type).setToZero(SourceLocation(), false);

@@ -63,6 +63,23 @@ void copyByteArrayLengthSlot(CompilerContext& _context, ArrayType const& _source
     _context << Instruction::DUP6 << Instruction::SSTORE;
 }
 
+/// What the copy leaves to clear is given by positions, and the clearing loop takes any end below its start as
+/// a range that wraps past the last slot. A target that grows must therefore end its range where the copy ends,
+/// found from the sizes before any position is formed. Stack: slen tpos oldsize -> slen tpos max(oldsize, written)
+void clearEndAfterCopy(CompilerContext& _context, ArrayType const& _target)
+{
+    _context << Instruction::DUP3;
+    ArrayUtils(_context).convertLengthToSize(_target); // slen tpos oldsize written
+    if (_target.isByteArray())
+        // A short array's bytes go to its length slot: no data slot is written.
+        _context << Instruction::DUP4 << u256(31) << Instruction::LT << Instruction::MUL;
+    _context << Instruction::DUP1 << Instruction::DUP3 << Instruction::LT; // oldsize < written
+    zol::AssemblyItem ordered = _context.appendConditionalJump();
+    _context << Instruction::SWAP1;
+    _context << ordered;                                // slen tpos smaller larger
+    _context << Instruction::SWAP1 << Instruction::POP; // slen tpos larger
+}
+
 /// The routine body. Stack: tgt src slen -> tgt
 void copyArrayToStorageBody(CompilerContext& _context, ArrayType const& _target, ArrayType const& _source)
 {
@@ -92,7 +109,9 @@ void copyArrayToStorageBody(CompilerContext& _context, ArrayType const& _target,
     if (_target.isDynamicallySized())
         utils.computeHashStatic();
     _context << Instruction::SWAP1;
-    arrays.convertLengthToSize(_target);
+    arrays.convertLengthToSize(_target); // tgt src slen tpos oldsize
+    if (_target.isDynamicallySized())
+        clearEndAfterCopy(_context, _target);
     _context << Instruction::DUP2 << Instruction::ADD << Instruction::SWAP3; // tgt tend slen tpos src
 
     zol::AssemblyItem finish = _context.newTag();
@@ -119,6 +138,9 @@ void copyArrayToStorageBody(CompilerContext& _context, ArrayType const& _target,
     _context << loopHead;
     if (packedSource)
         _context << dupInstruction(1 + n) << Instruction::ISZERO;
+    else if (fromStorage)
+        // A storage range may wrap past the last slot, so only equality ends it.
+        _context << dupInstruction(3 + n) << dupInstruction(2 + n) << Instruction::EQ;
     else
         _context << dupInstruction(3 + n) << dupInstruction(2 + n) << Instruction::GT << Instruction::ISZERO;
     zol::AssemblyItem loopExit = _context.appendConditionalJump();

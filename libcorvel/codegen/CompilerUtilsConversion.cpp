@@ -108,7 +108,11 @@ void copyArrayToFreshMemory(CompilerUtils& _utils, CompilerContext& _context, Ar
     unsigned const s = _source.sizeOnStack();
     ArrayUtils arrayUtils(_context);
     // Stack: sourceRef
-    arrayUtils.retrieveLength(_source);            // sourceRef length
+    arrayUtils.retrieveLength(_source); // sourceRef length
+    // Call-data lengths are bounded by their decoding; a storage length can be anything.
+    if (_source.location() == DataLocation::Storage)
+        arrayUtils.checkMemorySize(_source, _target.isByteArray() ? 1 : _target.baseType()->memoryHeadSize(),
+                                   _target.isDynamicallySized() ? 0x20 : 0);
     _context << Instruction::DUP1;                 // sourceRef length length
     arrayUtils.convertLengthToSize(_target, true); // sourceRef length size
     if (_target.isDynamicallySized())

@@ -33,6 +33,15 @@ std::string comment(Type const& _from, Type const& _to)
 
 } // namespace
 
+std::string ABIFunctions::storageLengthCheck(ArrayType const& _from, unsigned _elementSize, unsigned _headerSize)
+{
+    // A length read from storage can be anything, and sizes computed from it could wrap.
+    u256 const maxLength = ((u256(1) << 64) - _headerSize) / _elementSize;
+    if (!_from.isDynamicallySized() && _from.length() <= maxLength)
+        return "";
+    return "if gt(length, " + hexNumber(maxLength) + ") { invalid() }";
+}
+
 std::string ABIFunctions::abiEncodingFunctionCalldataArray(Type const& _from, Type const& _to, bool _encodeAsLibraryTypes)
 {
     internalAssert(_from.category() == Type::Category::Array && _to.category() == Type::Category::Array, "Unknown dynamic type.");
@@ -84,6 +93,11 @@ std::string ABIFunctions::abiEncodingFunctionSimpleArray(ArrayType const& _from,
                 elementAccess = "srcPtr";
             std::string const encoder = abiEncodingFunction(fromBase, *_to.baseType(), _encodeAsLibraryTypes, false);
             std::string const next = nextArrayElementFunction(_from);
+            unsigned const headerSize = _to.isDynamicallySized() ? 0x20 : 0;
+            std::string const check =
+                _from.location() == DataLocation::Storage
+                    ? storageLengthCheck(_from, dynamicBase ? 0x20 : _to.baseType()->calldataEncodedSize(), headerSize)
+                    : "";
             std::string loopBody;
             if (dynamicBase)
                 loopBody = "mstore(pos, sub(tail, headStart))\n            tail := " + encoder + "(" + elementAccess +
@@ -95,6 +109,7 @@ std::string ABIFunctions::abiEncodingFunctionSimpleArray(ArrayType const& _from,
     <comment>
     function <functionName>(value, pos) <return> {
         let length := <lengthFun>(value)
+        <lengthCheck>
         <storeLength> // might update pos
         <headStart>
         let srcPtr := <dataAreaFun>(value)
@@ -105,8 +120,8 @@ std::string ABIFunctions::abiEncodingFunctionSimpleArray(ArrayType const& _from,
         <setPos>
         <assignEnd>
     }
-)")("comment", comment(_from, _to))("functionName", name)("return", dynamic ? "-> end" : "")("lengthFun",
-                                                                                             arrayLengthFunction(_from))(
+)")("comment", comment(_from, _to))("functionName", name)("return", dynamic ? "-> end" : "")(
+                       "lengthFun", arrayLengthFunction(_from))("lengthCheck", check)(
                        "storeLength", _to.isDynamicallySized() ? "mstore(pos, length) pos := add(pos, 0x20)" : "")(
                        "headStart", dynamicBase ? "let headStart := pos let tail := add(pos, mul(length, 0x20))"
                                                 : "")("dataAreaFun", arrayDataAreaFunction(_from))("loopBody", loopBody)(
@@ -167,6 +182,7 @@ std::string ABIFunctions::abiEncodingFunctionCompactStorageArray(ArrayType const
         case 1 {
             // long byte array
             let length := div(slotValue, 2)
+            <lengthCheck>
             mstore(pos, length)
             pos := add(pos, 0x20)
             let dataPos := <arrayDataSlot>(value)
@@ -178,7 +194,8 @@ std::string ABIFunctions::abiEncodingFunctionCompactStorageArray(ArrayType const
             ret := add(pos, i)
         }
     }
-)")("comment", comment(_from, _to))("functionName", name)("arrayDataSlot", arrayDataAreaFunction(_from))
+)")("comment", comment(_from, _to))("functionName", name)("lengthCheck", storageLengthCheck(_from, 1, 0x20))(
+                                             "arrayDataSlot", arrayDataAreaFunction(_from))
                                       .render();
                               });
 
@@ -203,6 +220,7 @@ std::string ABIFunctions::abiEncodingFunctionCompactStorageArray(ArrayType const
     <comment>
     function <functionName>(value, pos) <return> {
         let length := <lengthFun>(value)
+        <lengthCheck>
         <storeLength> // might update pos
         let originalPos := pos
         let srcPtr := <dataArea>(value)
@@ -222,6 +240,8 @@ std::string ABIFunctions::abiEncodingFunctionCompactStorageArray(ArrayType const
     }
 )")("comment", comment(_from, _to))("functionName", name)("return", _to.isDynamicallyEncoded() ? "-> end" : "")(
                        "lengthFun", arrayLengthFunction(_from))(
+                       "lengthCheck",
+                       storageLengthCheck(_from, _to.baseType()->calldataEncodedSize(), _to.isDynamicallySized() ? 0x20 : 0))(
                        "storeLength", _to.isDynamicallySized() ? "mstore(pos, length) pos := add(pos, 0x20)" : "")(
                        "dataArea", arrayDataAreaFunction(_from))("itemsPerSlot", std::to_string(itemsPerSlot))("items", items)(
                        "encodeToMemoryFun", encoder)("elementEncodedSize",
