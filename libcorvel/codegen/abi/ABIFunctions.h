@@ -48,8 +48,8 @@ private:
     /// "0x" and the lower-case hex digits of the number without leading zeros, as the templates write numbers.
     static std::string hexNumber(u256 const& _value);
     /// Stops with INVALID a storage array whose encoding, `_elementSize` bytes an element and `_headerSize` more,
-    /// would pass 2^64 bytes, before it is written: a statement on the variable `length`, empty for a static length
-    /// that fits.
+    /// would pass 2^64 bytes, before it is written: a line on the variable `length` that follows the line defining it,
+    /// empty for a static length that fits.
     static std::string storageLengthCheck(ArrayType const& _from, unsigned _elementSize, unsigned _headerSize);
     /// The value of `_type` found at `_byteOffset` of the storage word `_slotValue`, in the form a storage load leaves
     /// on the stack (right-aligned narrow values cleaned or sign-extended, byte values and external functions

@@ -39,7 +39,7 @@ std::string ABIFunctions::storageLengthCheck(ArrayType const& _from, unsigned _e
     u256 const maxLength = ((u256(1) << 64) - _headerSize) / _elementSize;
     if (!_from.isDynamicallySized() && _from.length() <= maxLength)
         return "";
-    return "if gt(length, " + hexNumber(maxLength) + ") { invalid() }";
+    return "\n        if gt(length, " + hexNumber(maxLength) + ") { invalid() }";
 }
 
 std::string ABIFunctions::abiEncodingFunctionCalldataArray(Type const& _from, Type const& _to, bool _encodeAsLibraryTypes)
@@ -108,8 +108,7 @@ std::string ABIFunctions::abiEncodingFunctionSimpleArray(ArrayType const& _from,
             return Whiskers(R"(
     <comment>
     function <functionName>(value, pos) <return> {
-        let length := <lengthFun>(value)
-        <lengthCheck>
+        let length := <lengthFun>(value)<lengthCheck>
         <storeLength> // might update pos
         <headStart>
         let srcPtr := <dataAreaFun>(value)
@@ -181,8 +180,7 @@ std::string ABIFunctions::abiEncodingFunctionCompactStorageArray(ArrayType const
         }
         case 1 {
             // long byte array
-            let length := div(slotValue, 2)
-            <lengthCheck>
+            let length := div(slotValue, 2)<lengthCheck>
             mstore(pos, length)
             pos := add(pos, 0x20)
             let dataPos := <arrayDataSlot>(value)
@@ -219,8 +217,7 @@ std::string ABIFunctions::abiEncodingFunctionCompactStorageArray(ArrayType const
             return Whiskers(R"(
     <comment>
     function <functionName>(value, pos) <return> {
-        let length := <lengthFun>(value)
-        <lengthCheck>
+        let length := <lengthFun>(value)<lengthCheck>
         <storeLength> // might update pos
         let originalPos := pos
         let srcPtr := <dataArea>(value)
