@@ -376,7 +376,10 @@ void ArrayUtils::copyArrayToMemory(ArrayType const& _sourceType, bool _padToWord
     switch (_sourceType.location())
     {
     case DataLocation::CallData:
-        copyCalldataArrayToMemory(m_context, _sourceType, _padToWordBoundaries);
+        if (elementsNeedCleanup(_sourceType))
+            copyCalldataArrayToMemoryCleaned(_sourceType);
+        else
+            copyCalldataArrayToMemory(m_context, _sourceType, _padToWordBoundaries);
         break;
     case DataLocation::Memory:
         copyMemoryArrayToMemory(m_context, _sourceType, _padToWordBoundaries);

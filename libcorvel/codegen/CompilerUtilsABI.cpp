@@ -263,6 +263,12 @@ void CompilerUtils::abiDecode(TypePointers const& _typeParameters, bool _fromMem
                     moveIntoStack(2); // offset inputEnd baseOffset
                     m_context << Instruction::DUP3 << u256(arrayType->calldataEncodedSize(true)) << Instruction::ADD;
                 }
+                // Stack: ptr inputEnd baseOffset next
+                if (ArrayUtils::elementsNeedCleanup(*arrayType))
+                {
+                    m_context << Instruction::DUP4;
+                    ArrayUtils(m_context).cleanMemoryArrayElements(*arrayType);
+                }
             }
             else
             {
@@ -314,6 +320,13 @@ void CompilerUtils::abiDecode(TypePointers const& _typeParameters, bool _fromMem
         {
             internalAssert(!type->isDynamicallyEncoded(), "Unknown dynamically sized type: " + type->toString());
             loadFromMemoryDynamic(*type, !_fromMemory, true, true); // inputEnd baseOffset value next
+            if (_fromMemory && type->category() == Type::Category::Enum)
+            {
+                // Call-data loads check an enum's range themselves; memory loads do not.
+                m_context << Instruction::SWAP1;
+                convertType(*type, *type, true, false, true);
+                m_context << Instruction::SWAP1;
+            }
             moveToStackTop(1, type->sizeOnStack());
             moveIntoStack(3, type->sizeOnStack()); // value inputEnd baseOffset next
         }
