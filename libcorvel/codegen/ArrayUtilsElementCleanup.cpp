@@ -31,7 +31,7 @@ void ArrayUtils::copyCalldataArrayToMemoryCleaned(ArrayType const& _sourceType) 
     unsigned const stride = baseType.calldataEncodedSize(true);
     CompilerUtils utils(m_context);
     if (!_sourceType.isDynamicallySized())
-        m_context << _sourceType.length(); // target src len
+        m_context << _sourceType.length();                                                  // target src len
     m_context << u256(stride) << Instruction::MUL << Instruction::DUP2 << Instruction::ADD; // target src srcEnd
     m_context << Instruction::SWAP2 << Instruction::SWAP1;                                  // srcEnd target src
 
@@ -42,10 +42,10 @@ void ArrayUtils::copyCalldataArrayToMemoryCleaned(ArrayType const& _sourceType) 
     if (auto const* elementArray = dynamic_cast<ArrayType const*>(&baseType))
     {
         // A static element array lies inline, in the same layout as the encoding being written.
-        m_context << Instruction::DUP2 << Instruction::DUP2;                    // srcEnd target src target src
-        copyArrayToMemory(*elementArray, true);                                 // srcEnd target src target'
-        m_context << Instruction::SWAP2 << Instruction::POP;                    // srcEnd target' src
-        m_context << u256(stride) << Instruction::ADD;                          // srcEnd target' src'
+        m_context << Instruction::DUP2 << Instruction::DUP2; // srcEnd target src target src
+        copyArrayToMemory(*elementArray, true);              // srcEnd target src target'
+        m_context << Instruction::SWAP2 << Instruction::POP; // srcEnd target' src
+        m_context << u256(stride) << Instruction::ADD;       // srcEnd target' src'
     }
     else
     {
@@ -68,7 +68,7 @@ void ArrayUtils::cleanMemoryArrayElements(ArrayType const& _arrayType) const
     if (_arrayType.isDynamicallySized())
         m_context << Instruction::DUP1 << Instruction::MLOAD << Instruction::SWAP1 << u256(32) << Instruction::ADD; // len data
     else
-        m_context << _arrayType.length() << Instruction::SWAP1;                                                     // len data
+        m_context << _arrayType.length() << Instruction::SWAP1; // len data
     m_context << Instruction::SWAP1 << u256(_arrayType.memoryHeadSize()) << Instruction::MUL << Instruction::DUP2
               << Instruction::ADD << Instruction::SWAP1; // end data
 
@@ -76,11 +76,11 @@ void ArrayUtils::cleanMemoryArrayElements(ArrayType const& _arrayType) const
     m_context << loopHead;
     m_context << Instruction::DUP2 << Instruction::DUP2 << Instruction::LT << Instruction::ISZERO;
     zol::AssemblyItem loopExit = m_context.appendConditionalJump();
-    m_context << Instruction::DUP1 << Instruction::DUP1;              // end data data data
-    utils.loadFromMemoryDynamic(baseType, false, true, false);        // end data data value
-    utils.convertType(baseType, baseType, true, false, true);         // end data data cleaned
-    utils.storeInMemoryDynamic(baseType, true);                       // end data data'
-    m_context << Instruction::SWAP1 << Instruction::POP;              // end data'
+    m_context << Instruction::DUP1 << Instruction::DUP1;       // end data data data
+    utils.loadFromMemoryDynamic(baseType, false, true, false); // end data data value
+    utils.convertType(baseType, baseType, true, false, true);  // end data data cleaned
+    utils.storeInMemoryDynamic(baseType, true);                // end data data'
+    m_context << Instruction::SWAP1 << Instruction::POP;       // end data'
     m_context.appendJumpTo(loopHead);
     m_context << loopExit;
     m_context << Instruction::POP << Instruction::POP;

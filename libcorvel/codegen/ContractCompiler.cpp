@@ -147,7 +147,7 @@ void ContractCompiler::appendConstructor(FunctionDefinition const& _constructor)
         m_context.appendProgramSize();
         m_context << Instruction::DUP4 << Instruction::CODECOPY; // memptr size
         m_context << Instruction::DUP2 << Instruction::DUP2 << Instruction::ADD;
-        utils.storeFreeMemoryPointer();               // memptr size
+        utils.storeFreeMemoryPointer(); // memptr size
         // Offsets and lengths written by the deployer must stay within the copied data.
         utils.abiDecode(parameterTypes, true, dynamicSize); // arguments
     }
