@@ -191,7 +191,8 @@ public:
     void appendMissingLowLevelFunctions();
 
     /// Compiles Plix text in the strict dialect at this point. `_localVariables` name the top stack slots, the
-    /// last one the top; with `_system` every Plix function gets the named tag of its name.
+    /// last one the top. With `_system` the text is a block of routines: every Plix function gets the named tag of
+    /// its name and can call, but not define again, the routines of the earlier such blocks of this assembly.
     void appendInlineAssembly(std::string const& _assembly, std::vector<std::string> const& _localVariables = {},
                               bool _system = false);
 
@@ -229,6 +230,8 @@ private:
 
     using LowLevelFunctionRequest = std::tuple<std::string, unsigned, unsigned, LowLevelFunctionGenerator>;
 
+    /// Compiles a block of routines (see `appendInlineAssembly`).
+    void appendRoutines(std::string const& _routines);
     /// The first function from `_start` on in the hierarchy that `_function` overrides or is.
     FunctionDefinition const& resolveVirtualFunction(FunctionDefinition const& _function,
                                                      std::vector<ContractDefinition const*>::const_iterator _start);
@@ -253,6 +256,9 @@ private:
     size_t m_runtimeSub = size_t(-1);
     std::map<std::string, zol::AssemblyItem> m_lowLevelFunctions;
     ABIFunctions m_abiFunctions;
+    /// The routines that routine blocks placed in this assembly, with their numbers of parameters and return
+    /// variables.
+    std::map<std::string, std::pair<size_t, size_t>> m_placedRoutines;
     std::queue<LowLevelFunctionRequest> m_lowLevelFunctionQueue;
 };
 

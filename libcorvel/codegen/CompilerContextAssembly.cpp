@@ -60,10 +60,23 @@ std::map<SnippetKey, std::shared_ptr<ParsedSnippet const>>& snippetCache()
     return cache;
 }
 
+/// Routines by name, with their numbers of parameters and return variables.
+using RoutineSignatures = std::map<std::string, std::pair<size_t, size_t>>;
+
 std::shared_ptr<ParsedSnippet const> parseSnippet(std::string const& _text, OrvixVersion _revision,
-                                                  plix::ExternalIdentifierResolver const& _resolver)
+                                                  plix::ExternalIdentifierResolver const& _resolver,
+                                                  RoutineSignatures const& _outsideRoutines = {})
 {
     auto snippet = std::make_shared<ParsedSnippet>();
+    if (!_outsideRoutines.empty())
+    {
+        // The root scope encloses the block, so its routines are called as if defined around the text; a
+        // definition of the same name in the text is refused as a second declaration.
+        auto root = std::make_shared<assembly::Scope>();
+        for (auto const& [name, arity] : _outsideRoutines)
+            root->registerFunction(name, std::vector<std::string>(arity.first), std::vector<std::string>(arity.second));
+        snippet->analysisInfo.scopes[nullptr] = std::move(root);
+    }
     ErrorList errors;
     ErrorReporter errorReporter(errors);
     auto scanner = std::make_shared<Scanner>(CharStream(_text), c_codegenSourceName);
@@ -77,11 +90,27 @@ std::shared_ptr<ParsedSnippet const> parseSnippet(std::string const& _text, Orvi
     return snippet;
 }
 
+/// The routines that the block defines at its top level.
+RoutineSignatures definedRoutines(assembly::Block const& _block)
+{
+    RoutineSignatures routines;
+    for (assembly::Statement const& statement : _block.statements)
+        if (auto const* function = std::get_if<assembly::FunctionDefinition>(&statement))
+            routines[function->name] = {function->parameters.size(), function->returnVariables.size()};
+    return routines;
+}
+
 } // namespace
 
 void CompilerContext::appendInlineAssembly(std::string const& _assembly, std::vector<std::string> const& _localVariables,
                                            bool _system)
 {
+    if (_system)
+    {
+        internalAssert(_localVariables.empty(), "Routine blocks reach no outside variables.");
+        appendRoutines(_assembly);
+        return;
+    }
     int const startStackHeight = int(stackHeight());
 
     plix::ExternalIdentifierAccess identifierAccess;
@@ -113,20 +142,29 @@ void CompilerContext::appendInlineAssembly(std::string const& _assembly, std::ve
     };
 
     std::shared_ptr<ParsedSnippet const> snippet;
-    // The fixed snippets (reverts, copies, checks) recur all the time; the routine texts of the ABI coder
-    // (`_system`) differ per contract and are not kept.
+    // The fixed snippets (reverts, copies, checks) recur all the time; routine blocks differ per contract and
+    // are not kept.
     SnippetKey key{_assembly, _localVariables, m_orvixVersion};
-    if (!_system)
-        if (auto cached = snippetCache().find(key); cached != snippetCache().end())
-            snippet = cached->second;
+    if (auto cached = snippetCache().find(key); cached != snippetCache().end())
+        snippet = cached->second;
     if (!snippet)
     {
         snippet = parseSnippet(_assembly, m_orvixVersion, identifierAccess.resolve);
-        if (!_system && snippetCache().size() < c_maxCachedSnippets)
+        if (snippetCache().size() < c_maxCachedSnippets)
             snippetCache().emplace(std::move(key), snippet);
     }
 
-    assembly::CodeGenerator::assemble(*snippet->block, snippet->analysisInfo, *m_assembly, identifierAccess, _system);
+    assembly::CodeGenerator::assemble(*snippet->block, snippet->analysisInfo, *m_assembly, identifierAccess, false);
     // The items keep their places in the generated text; later items follow the node being compiled again.
+    updateSourceLocation();
+}
+
+void CompilerContext::appendRoutines(std::string const& _routines)
+{
+    plix::ExternalIdentifierAccess const noOutsideNames;
+    std::shared_ptr<ParsedSnippet const> snippet =
+        parseSnippet(_routines, m_orvixVersion, noOutsideNames.resolve, m_placedRoutines);
+    assembly::CodeGenerator::assemble(*snippet->block, snippet->analysisInfo, *m_assembly, noOutsideNames, true);
+    m_placedRoutines.merge(definedRoutines(*snippet->block));
     updateSourceLocation();
 }

@@ -332,6 +332,30 @@ TEST(CompilerContext, systemSnippetsNameTheirFunctions)
     EXPECT_EQ(run(context).storage, (std::map<u256, u256>{{0, 10}}));
 }
 
+TEST(CompilerContext, laterRoutineBlocksCallEarlierRoutines)
+{
+    // Code after the first block asks for a routine that calls one placed by the first block.
+    CompilerContext context;
+    AssemblyItem first = context.pushNewTag();
+    context << u256(5) << context.namedTag("double_it").pushTag();
+    context.appendJump(AssemblyItem::JumpType::IntoFunction);
+    context.adjustStackOffset(-1);
+    context << first << u256(0) << Instruction::SSTORE;
+    AssemblyItem second = context.pushNewTag();
+    context << u256(5) << context.namedTag("add_double").pushTag();
+    context.appendJump(AssemblyItem::JumpType::IntoFunction);
+    context.adjustStackOffset(-1);
+    context << second << u256(1) << Instruction::SSTORE << Instruction::STOP;
+    context.appendInlineAssembly("{ function double_it(x) -> y { y := mul(x, 2) } }", {}, true);
+    context.appendInlineAssembly("{ function add_double(x) -> y { y := add(x, double_it(x)) } }", {}, true);
+    EXPECT_EQ(run(context).storage, (std::map<u256, u256>{{0, 10}, {1, 15}}));
+
+    // A placed routine is called with its own arity and is never defined a second time.
+    EXPECT_THROW(context.appendInlineAssembly("{ function f(x) -> y { y := double_it(x, x) } }", {}, true),
+                 InternalCompilerError);
+    EXPECT_THROW(context.appendInlineAssembly("{ function double_it(x) -> y { y := x } }", {}, true), InternalCompilerError);
+}
+
 TEST(CompilerContext, lowLevelRoutinesAreEmittedOnce)
 {
     CompilerContext context;
