@@ -86,6 +86,9 @@ public:
     /// Stack: -> tag; returns the Tag form, to be placed later.
     zol::AssemblyItem pushNewTag() { return m_assembly->append(m_assembly->newPushTag()).tag(); }
     zol::AssemblyItem namedTag(std::string const& _name) { return m_assembly->namedTag(_name); }
+    /// The named tag of a Plix routine that a routine block defines later. The first request remembers the
+    /// construct being compiled, where a routine that runs out of stack slots is reported.
+    zol::AssemblyItem routineTag(std::string const& _name);
     /// Stack: target ->
     CompilerContext& appendJump(zol::AssemblyItem::JumpType _jumpType = zol::AssemblyItem::JumpType::Ordinary);
     /// Stack: ->
@@ -259,6 +262,8 @@ private:
     /// The routines that routine blocks placed in this assembly, with their numbers of parameters and return
     /// variables.
     std::map<std::string, std::pair<size_t, size_t>> m_placedRoutines;
+    /// Per routine asked for by `routineTag`, the construct that first asked.
+    std::map<std::string, SourceLocation> m_routineRequesters;
     std::queue<LowLevelFunctionRequest> m_lowLevelFunctionQueue;
 };
 

@@ -16,8 +16,10 @@
 #include <libcore/Assertions.h>
 
 #include <algorithm>
+#include <exception>
 #include <map>
 #include <memory>
+#include <optional>
 #include <tuple>
 
 using namespace dev;
@@ -63,6 +65,8 @@ std::map<SnippetKey, std::shared_ptr<ParsedSnippet const>>& snippetCache()
 /// Routines by name, with their numbers of parameters and return variables.
 using RoutineSignatures = std::map<std::string, std::pair<size_t, size_t>>;
 
+std::string const c_stackTooDeep = "Stack too deep, try removing local variables.";
+
 std::shared_ptr<ParsedSnippet const> parseSnippet(std::string const& _text, OrvixVersion _revision,
                                                   plix::ExternalIdentifierResolver const& _resolver,
                                                   RoutineSignatures const& _outsideRoutines = {})
@@ -100,7 +104,66 @@ RoutineSignatures definedRoutines(assembly::Block const& _block)
     return routines;
 }
 
+/// Whether the code transform failed for want of stack slots: a frame too large, or a variable beyond reach.
+bool outOfStackSlots(std::exception_ptr const& _error)
+{
+    try
+    {
+        std::rethrow_exception(_error);
+    }
+    catch (CompilerError const& _compilerError)
+    {
+        return _compilerError.comment() && *_compilerError.comment() == c_stackTooDeep;
+    }
+    catch (UnimplementedFeatureError const& _unimplemented)
+    {
+        return _unimplemented.comment() && _unimplemented.comment()->rfind("Variable inaccessible", 0) == 0;
+    }
+    catch (...)
+    {
+        return false;
+    }
+}
+
+/// The first routine of the block that runs out of stack slots when it is compiled alone, the other routines of
+/// the block and `_placed` callable; none when each compiles alone.
+std::optional<std::string> routineOutOfStack(ParsedSnippet const& _snippet, std::string const& _text,
+                                             RoutineSignatures const& _placed, OrvixVersion _revision)
+{
+    plix::ExternalIdentifierAccess const noOutsideNames;
+    RoutineSignatures callable = _placed;
+    callable.merge(definedRoutines(*_snippet.block));
+    for (assembly::Statement const& statement : _snippet.block->statements)
+        if (auto const* function = std::get_if<assembly::FunctionDefinition>(&statement))
+        {
+            RoutineSignatures others = callable;
+            others.erase(function->name);
+            std::string const alone =
+                "{" + _text.substr(size_t(function->location.start), size_t(function->location.end - function->location.start)) +
+                "}";
+            std::shared_ptr<ParsedSnippet const> snippet = parseSnippet(alone, _revision, noOutsideNames.resolve, others);
+            zol::Assembly scratch;
+            try
+            {
+                assembly::CodeGenerator::assemble(*snippet->block, snippet->analysisInfo, scratch, noOutsideNames, true);
+            }
+            catch (...)
+            {
+                if (outOfStackSlots(std::current_exception()))
+                    return function->name;
+                throw;
+            }
+        }
+    return std::nullopt;
+}
+
 } // namespace
+
+zol::AssemblyItem CompilerContext::routineTag(std::string const& _name)
+{
+    m_routineRequesters.emplace(_name, currentSourceLocation());
+    return namedTag(_name);
+}
 
 void CompilerContext::appendInlineAssembly(std::string const& _assembly, std::vector<std::string> const& _localVariables,
                                            bool _system)
@@ -164,7 +227,19 @@ void CompilerContext::appendRoutines(std::string const& _routines)
     plix::ExternalIdentifierAccess const noOutsideNames;
     std::shared_ptr<ParsedSnippet const> snippet =
         parseSnippet(_routines, m_orvixVersion, noOutsideNames.resolve, m_placedRoutines);
-    assembly::CodeGenerator::assemble(*snippet->block, snippet->analysisInfo, *m_assembly, noOutsideNames, true);
+    try
+    {
+        assembly::CodeGenerator::assemble(*snippet->block, snippet->analysisInfo, *m_assembly, noOutsideNames, true);
+    }
+    catch (...)
+    {
+        // The transform knows only the routine text; the author needs the construct that asked for the routine.
+        if (outOfStackSlots(std::current_exception()))
+            if (auto routine = routineOutOfStack(*snippet, _routines, m_placedRoutines, m_orvixVersion))
+                if (auto requester = m_routineRequesters.find(*routine); requester != m_routineRequesters.end())
+                    CORVEL_THROW(CompilerError() << errinfo_sourceLocation(requester->second) << errinfo_comment(c_stackTooDeep));
+        throw;
+    }
     m_placedRoutines.merge(definedRoutines(*snippet->block));
     updateSourceLocation();
 }

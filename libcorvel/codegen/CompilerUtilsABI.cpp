@@ -174,7 +174,7 @@ void CompilerUtils::abiEncodeV2(TypePointers const& _givenTypes, TypePointers co
     zol::AssemblyItem ret = m_context.pushNewTag();
     moveIntoStack(sizeOnStack(_givenTypes) + 1); // ret x1 ... xn headStart
     std::string name = m_context.abiFunctions().tupleEncoder(_givenTypes, _targetTypes, _encodeAsLibraryTypes);
-    m_context.appendJumpTo(m_context.namedTag(name));
+    m_context.appendJumpTo(m_context.routineTag(name));
     m_context.adjustStackOffset(-int(sizeOnStack(_givenTypes)) - 1);
     m_context << ret; // end
 }
@@ -186,7 +186,7 @@ void CompilerUtils::abiDecodeV2(TypePointers const& _parameterTypes, bool _fromM
     moveIntoStack(2);                                                         // ret offset length
     m_context << Instruction::DUP2 << Instruction::ADD << Instruction::SWAP1; // ret end start
     std::string name = m_context.abiFunctions().tupleDecoder(_parameterTypes, _fromMemory);
-    m_context.appendJumpTo(m_context.namedTag(name));
+    m_context.appendJumpTo(m_context.routineTag(name));
     m_context.adjustStackOffset(int(sizeOnStack(_parameterTypes)) - 3);
     m_context << ret; // x1 ... xn
 }

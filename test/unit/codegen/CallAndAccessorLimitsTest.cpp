@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,7 +28,7 @@ struct Outcome
     std::string place;
 };
 
-/// Compiles every contract of the source, its last one last.
+/// Compiles every contract of the source that can be deployed, its last one last.
 Outcome compile(std::string const& _source)
 {
     std::string const source = "pragma corvel >=0.0;\n" + _source;
@@ -48,7 +49,8 @@ Outcome compile(std::string const& _source)
         CompilerContext::CompiledContracts compiled;
         std::vector<std::unique_ptr<Compiler>> compilers;
         for (auto const& node : stack.ast("test.cvl").nodes())
-            if (auto const* contract = dynamic_cast<ContractDefinition const*>(node.get()))
+            if (auto const* contract = dynamic_cast<ContractDefinition const*>(node.get());
+                contract && contract->annotation().abstractFunctions.empty())
             {
                 compilers.push_back(std::make_unique<Compiler>());
                 compilers.back()->compileContract(*contract, compiled, bytes());
@@ -112,6 +114,90 @@ TEST(CallAndAccessorLimits, bareCallArgumentsBeyondTheStackReach)
     Outcome const outcome = compile(source(16));
     EXPECT_EQ(outcome.kind, "CompilerError");
     EXPECT_EQ(outcome.message, "Stack too deep, try removing local variables.");
+}
+
+/// The `_count` items `_pattern` gives with "#" replaced by 0, 1, ..., joined by `_separator`.
+std::string items(unsigned _count, std::string const& _pattern, std::string const& _separator = ", ")
+{
+    std::string list;
+    for (unsigned i = 0; i < _count; ++i)
+    {
+        std::string item = _pattern;
+        if (size_t const hash = item.find('#'); hash != std::string::npos)
+            item.replace(hash, 1, std::to_string(i));
+        list += (i ? _separator : "") + item;
+    }
+    return list;
+}
+
+TEST(CallAndAccessorLimits, versionTwoRoutinesBeyondTheStackReach)
+{
+    // A tuple routine keeps its start below every value, so one slot more than the tuple holds is out of reach:
+    // the construct that asked for the routine is named, one item fewer compiles.
+    struct Case
+    {
+        std::string construct;
+        unsigned tooMany;
+        std::function<std::string(unsigned)> source;
+        /// The source text the error points at.
+        std::function<std::string(unsigned)> place;
+    };
+    auto function = [](std::string const& _head, std::string const& _body = "{}")
+    { return [=](unsigned _n) { return "function f(" + items(_n, _head) + ") public pure " + _body; }; };
+    std::vector<Case> const cases{
+        {"abi.encode", 13,
+         [](unsigned _n) {
+             return "contract C { function f(uint x) public pure returns (bytes) { return abi.encode(" + items(_n, "x") +
+                    "); } }";
+         },
+         [](unsigned _n) { return "abi.encode(" + items(_n, "x") + ")"; }},
+        {"abi.encode of external functions, two slots each", 6,
+         [](unsigned _n) {
+             return "contract C { function f() public view returns (bytes) { return abi.encode(" + items(_n, "this.f") + "); } }";
+         },
+         [](unsigned _n) { return "abi.encode(" + items(_n, "this.f") + ")"; }},
+        {"event", 13,
+         [](unsigned _n) {
+             return "contract C { event E(" + items(_n, "uint") + "); function f(uint x) public { emit E(" + items(_n, "x") +
+                    "); } }";
+         },
+         [](unsigned _n) { return "E(" + items(_n, "x") + ")"; }},
+        {"return values", 13,
+         [](unsigned _n) { return "contract C { function f() public pure returns (" + items(_n, "uint") + ") {} }"; },
+         [](unsigned _n) { return "function f() public pure returns (" + items(_n, "uint") + ") {}"; }},
+        {"getter", 13, [](unsigned _n) { return "contract C { struct S { " + items(_n, "uint m#;", " ") + " } S public s; }"; },
+         [](unsigned) { return std::string("S public s"); }},
+        {"parameters", 12, [=](unsigned _n) { return "contract C { " + function("uint a#")(_n) + " }"; }, function("uint a#")},
+        {"call-data array parameters, two slots each", 6,
+         [](unsigned _n) { return "contract C { function f(" + items(_n, "uint[] a#") + ") external pure {} }"; },
+         [](unsigned _n) { return "function f(" + items(_n, "uint[] a#") + ") external pure {}"; }},
+        {"constructor parameters", 12,
+         [](unsigned _n) { return "contract C { constructor(" + items(_n, "uint a#") + ") public {} }"; },
+         [](unsigned _n) { return "constructor(" + items(_n, "uint a#") + ") public {}"; }},
+        {"external call arguments", 13,
+         [](unsigned _n)
+         {
+             return "interface I { function g(" + items(_n, "uint") +
+                    ") external; } contract C { function f(I i, uint x) public { i.g(" + items(_n, "x") + "); } }";
+         },
+         [](unsigned _n) { return "i.g(" + items(_n, "x") + ")"; }},
+        {"external call results", 12,
+         [](unsigned _n)
+         {
+             return "interface I { function g() external returns (" + items(_n, "uint") +
+                    "); } contract C { function f(I i) public { i.g(); } }";
+         },
+         [](unsigned) { return std::string("i.g()"); }},
+    };
+    for (Case const& c : cases)
+    {
+        std::string const header = "pragma experimental ABIEncoderV2; ";
+        EXPECT_EQ(compile(header + c.source(c.tooMany - 1)).kind, "compiled") << c.construct;
+        Outcome const outcome = compile(header + c.source(c.tooMany));
+        EXPECT_EQ(outcome.kind, "CompilerError") << c.construct;
+        EXPECT_EQ(outcome.message, "Stack too deep, try removing local variables.") << c.construct;
+        EXPECT_EQ(outcome.place, c.place(c.tooMany)) << c.construct;
+    }
 }
 
 TEST(CallAndAccessorLimits, encodingsWithoutEncoder)
