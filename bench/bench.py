@@ -150,6 +150,56 @@ contract Coder {{
 """
 
 
+def doubled_modifiers(n):
+    """One function under log2(n) modifiers that each run the rest twice, so its code holds n copies of a body of
+    three storage writes to slots that are not constants."""
+    modifiers = " m" * max(0, n.bit_length() - 1)
+    return f"""pragma corvel >=0.4.0;
+contract Modifiers {{
+    modifier m() {{ _; _; }}
+    function f(uint i) public{modifiers} {{
+        assembly {{ sstore(i, 0) i := add(i, 1) sstore(i, 0) i := add(i, 1) sstore(i, 0) i := add(i, 1) }}
+    }}
+}}
+"""
+
+
+def storage_writes(n):
+    """One function of n writes to constant storage slots."""
+    writes = "".join(f"        s[{i}] = {i % 7 + 1};\n" for i in range(n))
+    return f"pragma corvel >=0.4.0;\ncontract Writes {{\n    uint[{n}] s;\n    function f() public {{\n{writes}    }}\n}}\n"
+
+
+def inline_array(n):
+    """One function that builds an inline array of n elements in memory."""
+    elements = ", ".join(["uint8(1)"] + ["1"] * (n - 1))
+    return f"""pragma corvel >=0.4.0;
+contract Inline {{
+    function f() public pure returns (uint8) {{
+        uint8[{n}] memory a = [{elements}];
+        return a[1];
+    }}
+}}
+"""
+
+
+def branches(n):
+    """One function of n `if` statements in a row."""
+    ifs = "".join(f"        if (x == {i}) y += {i + 1};\n" for i in range(n))
+    return f"pragma corvel >=0.4.0;\ncontract Branches {{\n    function f(uint x) public pure returns (uint y) {{\n{ifs}    }}\n}}\n"
+
+
+def nested_structs(n):
+    """A chain of n structs, each holding the one before, and a function that makes the outermost in memory."""
+    structs = "".join(f"    struct S{i} {{ S{i - 1} a; }}\n" for i in range(1, n))
+    return f"""pragma corvel >=0.4.0;
+contract Nested {{
+    struct S0 {{ uint a; }}
+{structs}    function f() public pure {{ S{n - 1} memory s; s; }}
+}}
+"""
+
+
 # name, generator, n at scale 1
 SHAPES = [
     ("functions", many_functions, 100),
@@ -157,6 +207,15 @@ SHAPES = [
     ("contracts", many_contracts, 50),
     ("storage", storage_heavy, 40),
     ("abiv2", abi_v2_structs, 40),
+]
+
+# Shapes whose gas estimates grew faster than the code: measured with GAS_MODES.
+GAS_SHAPES = [
+    ("modifiers", doubled_modifiers, 256),
+    ("writes", storage_writes, 750),
+    ("inline", inline_array, 500),
+    ("branches", branches, 400),
+    ("nested", nested_structs, 500),
 ]
 
 COMBINED = "abi,asm,ast,bin,bin-runtime,devdoc,hashes,metadata,opcodes,srcmap,srcmap-runtime,userdoc"
@@ -171,18 +230,26 @@ MODES = [
 ]
 
 
-def standard_input(path):
+# The same for GAS_SHAPES; standard JSON asks for the gas estimates alone.
+GAS_MODES = [
+    ("--gas", ["--gas"]),
+    ("--ast", ["--ast"]),
+    ("gasEstimates", None),
+]
+
+
+def standard_input(path, selection):
     return json.dumps({
         "language": "Corvel",
         "sources": {path.name: {"content": path.read_text()}},
         "settings": {
             "optimizer": {"enabled": True, "runs": 200},
-            "outputSelection": {"*": {"*": ["*"], "": ["ast"]}},
+            "outputSelection": selection,
         },
     }).encode()
 
 
-def measure(corvelc, arguments, path, runs):
+def measure(corvelc, arguments, path, runs, selection):
     """(least CPU seconds, peak MiB) of `runs` compilations.
 
     A child forked from this script starts with the script's own resident set, so the peak is taken by GNU time,
@@ -192,7 +259,7 @@ def measure(corvelc, arguments, path, runs):
         with tempfile.TemporaryFile() as given, tempfile.TemporaryFile() as output, \
                 tempfile.TemporaryFile() as errors, tempfile.NamedTemporaryFile("r") as peak:
             if arguments is None:
-                given.write(standard_input(path))
+                given.write(standard_input(path, selection))
                 given.seek(0)
                 command = [corvelc, "--standard-json"]
             else:
@@ -218,7 +285,7 @@ def main():
     parser.add_argument("corvelc")
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--scale", type=float, default=1.0)
-    parser.add_argument("--shape", action="append", choices=[name for name, _, _ in SHAPES])
+    parser.add_argument("--shape", action="append", choices=[name for name, _, _ in SHAPES + GAS_SHAPES])
     parser.add_argument("--keep", type=Path)
     options = parser.parse_args()
     corvelc = os.path.abspath(options.corvelc)
@@ -226,23 +293,27 @@ def main():
     with tempfile.TemporaryDirectory() as temporary:
         folder = options.keep or Path(temporary)
         folder.mkdir(parents=True, exist_ok=True)
-        print(f"{'shape':12} {'n':>5} {'lines':>6}  " + "  ".join(f"{mode:>22}" for mode, _ in MODES))
-        print(f"{'':26}" + "  ".join(f"{'s':>10} {'MiB':>11}" for _ in MODES))
-        for name, generate, base in SHAPES:
-            if options.shape and name not in options.shape:
+        groups = [(SHAPES, MODES, {"*": {"*": ["*"], "": ["ast"]}}),
+                  (GAS_SHAPES, GAS_MODES, {"*": {"*": ["orvix.gasEstimates"]}})]
+        for shapes, modes, selection in groups:
+            chosen = [shape for shape in shapes if not options.shape or shape[0] in options.shape]
+            if not chosen:
                 continue
-            n = max(1, round(base * options.scale))
-            times = []
-            for size in (n, 2 * n, 4 * n):
-                path = folder / f"{name}_{size}.cvl"
-                path.write_text(generate(size))
-                lines = path.read_text().count("\n")
-                figures = [measure(corvelc, arguments, path, options.runs) for _, arguments in MODES]
-                times.append([seconds for seconds, _ in figures])
-                print(f"{name:12} {size:5} {lines:6}  " +
-                      "  ".join(f"{seconds:10.3f} {memory:11.1f}" for seconds, memory in figures))
-            growth = [large / small if small else float("nan") for small, large in zip(times[0], times[2])]
-            print(f"{'':12} {'growth n to 4n':>12}  " + "  ".join(f"{ratio:22.2f}" for ratio in growth))
+            print(f"{'shape':12} {'n':>5} {'lines':>6}  " + "  ".join(f"{mode:>22}" for mode, _ in modes))
+            print(f"{'':26}" + "  ".join(f"{'s':>10} {'MiB':>11}" for _ in modes))
+            for name, generate, base in chosen:
+                n = max(1, round(base * options.scale))
+                times = []
+                for size in (n, 2 * n, 4 * n):
+                    path = folder / f"{name}_{size}.cvl"
+                    path.write_text(generate(size))
+                    lines = path.read_text().count("\n")
+                    figures = [measure(corvelc, arguments, path, options.runs, selection) for _, arguments in modes]
+                    times.append([seconds for seconds, _ in figures])
+                    print(f"{name:12} {size:5} {lines:6}  " +
+                          "  ".join(f"{seconds:10.3f} {memory:11.1f}" for seconds, memory in figures))
+                growth = [large / small if small else float("nan") for small, large in zip(times[0], times[2])]
+                print(f"{'':12} {'growth n to 4n':>12}  " + "  ".join(f"{ratio:22.2f}" for ratio in growth))
 
 
 if __name__ == "__main__":

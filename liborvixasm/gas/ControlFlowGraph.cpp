@@ -1,5 +1,7 @@
 #include <liborvixasm/gas/ControlFlowGraph.h>
 
+#include <liborvixasm/gas/GasMeter.h>
+
 #include <liborvixasm/Exceptions.h>
 #include <liborvixasm/SemanticInformation.h>
 
@@ -259,6 +261,7 @@ void ControlFlowGraph::gatherKnowledge()
 
     SeenBlocks seenBlocks;
     auto const emptyState = std::make_shared<KnownState>();
+    emptyState->limitKnownWords(GasMeter::c_maxKnownWords);
     bool unknownJumpEncountered = false;
     std::vector<WorkQueueItem> workQueue{{BlockId::initial(), emptyState->copy(), nullptr}};
     while (!workQueue.empty())

@@ -60,6 +60,10 @@ public:
 
     u256 const& largestMemoryAccess() const { return m_largestMemoryAccess; }
 
+    /// The storage words and the memory words that the states of the gas estimation know at most (see
+    /// KnownState::limitKnownWords): long runs of stores are estimated in time that grows with their length.
+    static constexpr size_t c_maxKnownWords = 64;
+
     /// The base price of the instruction's tier; raises for a tier without a fixed price.
     static unsigned runGas(corvel::Instruction _instruction);
 

@@ -37,6 +37,7 @@ GasMeter::GasConsumption PathGasMeter::estimateMax(uint64_t _startIndex, std::sh
     auto path = std::make_unique<GasPath>();
     path->index = _startIndex;
     path->state = _state->copy();
+    path->state->limitKnownWords(GasMeter::c_maxKnownWords);
     queue(std::move(path));
 
     GasMeter::GasConsumption gas;
@@ -78,6 +79,8 @@ GasMeter::GasConsumption PathGasMeter::handleQueueItem()
 
     for (; index < m_items.size() && !gas.isInfinite; ++index)
     {
+        if (++m_stepsTaken > c_maxSteps)
+            return GasMeter::GasConsumption::infinite();
         std::set<u256> jumpTags;
         bool branchStops = false;
         AssemblyItem const& item = m_items.at(index);

@@ -41,6 +41,9 @@ public:
 
     /// Paths taken off the queue after which the estimate gives up as infinite.
     static constexpr size_t c_maxPaths = 100000;
+    /// Items priced over all paths after which the estimate gives up as infinite: paths that part at every branch
+    /// and run on to the end, one a branch, make the work grow with the square of the code's length.
+    static constexpr size_t c_maxSteps = 1000000;
 
 private:
     void queue(std::unique_ptr<GasPath>&& _newPath);
@@ -49,6 +52,7 @@ private:
     uint64_t tagPosition(u256 const& _tag) const;
 
     std::map<uint64_t, std::unique_ptr<GasPath>> m_queue;
+    size_t m_stepsTaken = 0;
     std::map<uint64_t, GasMeter::GasConsumption> m_highestGas;
     /// The index of each Tag item, sorted by tag; built once per meter, which asks it at every jump.
     std::vector<std::pair<u256, uint64_t>> m_tagPositions;

@@ -239,6 +239,7 @@ KnownState::StoreOperation KnownState::storeInStorage(Id _slot, Id _value, Sourc
     if (known != m_storageContent.end() && known->second == _value)
         return StoreOperation();
     ++m_sequenceNumber;
+    makeRoomForWord(m_storageContent, _slot);
     // The difference is asked of every entry, also of one that keeps its value: the classes the question creates
     // take part in the numbering that orders operands.
     for (auto it = m_storageContent.begin(); it != m_storageContent.end();)
@@ -260,6 +261,7 @@ KnownState::StoreOperation KnownState::storeInMemory(Id _slot, Id _value, Source
     if (known != m_memoryContent.end() && known->second == _value)
         return StoreOperation();
     ++m_sequenceNumber;
+    makeRoomForWord(m_memoryContent, _slot);
     // An entry holding the same value is not kept: an overlapping write changes part of its word.
     for (auto it = m_memoryContent.begin(); it != m_memoryContent.end();)
         if (m_expressionClasses->knownToBeDifferentBy32(it->first, _slot))
@@ -280,6 +282,7 @@ KnownState::Id KnownState::loadFromStorage(Id _slot, SourceLocation const& _loca
     if (known != m_storageContent.end())
         return known->second;
     Id const id = m_expressionClasses->find(AssemblyItem(Instruction::SLOAD, _location), {_slot}, true, m_sequenceNumber);
+    makeRoomForWord(m_storageContent, _slot);
     return m_storageContent[_slot] = id;
 }
 
@@ -289,7 +292,14 @@ KnownState::Id KnownState::loadFromMemory(Id _slot, SourceLocation const& _locat
     if (known != m_memoryContent.end())
         return known->second;
     Id const id = m_expressionClasses->find(AssemblyItem(Instruction::MLOAD, _location), {_slot}, true, m_sequenceNumber);
+    makeRoomForWord(m_memoryContent, _slot);
     return m_memoryContent[_slot] = id;
+}
+
+void KnownState::makeRoomForWord(std::map<Id, Id>& _content, Id _slot) const
+{
+    if (m_knownWordLimit > 0 && _content.size() >= m_knownWordLimit && !_content.count(_slot))
+        _content.clear();
 }
 
 KnownState::Id KnownState::applyKeccak256(Id _start, Id _length, SourceLocation const& _location)

@@ -79,6 +79,11 @@ public:
         resetMemory();
         resetStack();
     }
+    /// Keeps at most @a _limit storage words and at most as many memory words: a state that knows that many and learns
+    /// another forgets all that it knew of that area first. Each store is compared with every word known, so the
+    /// limit bounds the work and the classes of one store; 0, the default, is no limit.
+    void limitKnownWords(size_t _limit) { m_knownWordLimit = _limit; }
+
     void resetStorage() { m_storageContent.clear(); }
     void resetMemory() { m_memoryContent.clear(); }
     void resetStack()
@@ -104,6 +109,8 @@ private:
     Id loadFromStorage(Id _slot, SourceLocation const& _location);
     Id loadFromMemory(Id _slot, SourceLocation const& _location);
     Id applyKeccak256(Id _start, Id _length, SourceLocation const& _location);
+    /// Makes room in @a _content for the word at @a _slot under the limit of known words.
+    void makeRoomForWord(std::map<Id, Id>& _content, Id _slot) const;
     /// A set of tags as bits over the tags' numbers of first appearance, without trailing zero words: unions of many
     /// return addresses are made by the thousand, and as sets of 256-bit numbers they filled the memory.
     using TagBits = std::vector<uint64_t>;
@@ -118,6 +125,7 @@ private:
     unsigned m_sequenceNumber = 1;
     std::map<Id, Id> m_storageContent;
     std::map<Id, Id> m_memoryContent;
+    size_t m_knownWordLimit = 0;
     /// Keyed by the class of the length and the classes of the words read.
     using Keccak256Results = std::map<std::pair<Id, std::vector<Id>>, Id>;
 

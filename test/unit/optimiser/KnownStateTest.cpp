@@ -215,3 +215,39 @@ TEST(KnownState, tagUnionsAreKnownOnTheirOwnWay)
     cleared.clearTagUnions();
     EXPECT_TRUE(cleared.stackElements().empty());
 }
+
+TEST(KnownState, limitOfKnownWords)
+{
+    KnownState state;
+    state.limitKnownWords(3);
+    feed(state, {push(1), push(0), op(I::SSTORE), push(1), push(1), op(I::SSTORE), push(1), push(2), op(I::SSTORE)});
+    EXPECT_EQ(state.storageContent().size(), 3u);
+    // A new value for a known slot needs no room; a load of a known slot adds nothing.
+    feed(state, {push(7), push(1), op(I::SSTORE), push(2), op(I::SLOAD), op(I::POP)});
+    EXPECT_EQ(state.storageContent().size(), 3u);
+    EXPECT_EQ(state.storageContent().at(state.expressionClasses().find(AssemblyItem(u256(1)))),
+              state.expressionClasses().find(AssemblyItem(u256(7))));
+    // A fourth slot, written or read, makes the state forget the others.
+    feed(state, {push(1), push(3), op(I::SSTORE)});
+    EXPECT_EQ(state.storageContent().size(), 1u);
+    feed(state, {push(4), op(I::SLOAD), push(5), op(I::SLOAD), push(6), op(I::SLOAD)});
+    EXPECT_EQ(state.storageContent().size(), 1u);
+
+    // Memory has a limit of its own, and copies keep it.
+    feed(state, {push(1), push(0), op(I::MSTORE), push(1), push(32), op(I::MSTORE), push(64), op(I::MLOAD)});
+    auto copy = state.copy();
+    feed(*copy, {push(1), push(96), op(I::MSTORE)});
+    feed(state, {push(1), push(64), op(I::MSTORE)});
+    feed(*copy, {push(0), op(I::MLOAD)});
+    feed(state, {push(0), op(I::MLOAD)});
+    EXPECT_FALSE(top(*copy));
+    ASSERT_TRUE(top(state));
+    EXPECT_EQ(*top(state), 1);
+    EXPECT_EQ(state.storageContent().size(), 1u);
+
+    // Without a limit nothing is forgotten for room.
+    KnownState unlimited;
+    for (unsigned slot = 0; slot < 100; ++slot)
+        feed(unlimited, {push(1), push(slot), op(I::SSTORE)});
+    EXPECT_EQ(unlimited.storageContent().size(), 100u);
+}

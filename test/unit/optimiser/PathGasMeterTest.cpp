@@ -87,3 +87,21 @@ TEST(PathGasMeter, manyEqualBranchesGiveUp)
     items.push_back(op(I::STOP));
     EXPECT_EQ(maxGas(items), std::to_string(3 * (19 + 17 + 1)));
 }
+
+TEST(PathGasMeter, knowsALimitedNumberOfStorageWords)
+{
+    // Slot 0 is written, then other slots, then slot 0 again with a non-zero value: the second write to slot 0 is a
+    // reset (5000) while the state still knows its content, a first write (20000) once it had to forget it.
+    auto run = [](unsigned _otherSlots)
+    {
+        AssemblyItems items;
+        for (unsigned slot = 0; slot <= _otherSlots; ++slot)
+            items = concat({items, {push(1), push(slot), op(I::SSTORE)}});
+        return concat({items, {push(2), push(0), op(I::SSTORE)}});
+    };
+    // Pushes 6 and the first write of every other slot 20000 a store.
+    auto expected = [](unsigned _otherSlots, unsigned _last) { return std::to_string(20006 * (_otherSlots + 1) + 6 + _last); };
+    unsigned const limit = unsigned(GasMeter::c_maxKnownWords);
+    EXPECT_EQ(maxGas(run(limit - 1)), expected(limit - 1, 5000));
+    EXPECT_EQ(maxGas(run(limit)), expected(limit, 20000));
+}
