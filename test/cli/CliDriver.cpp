@@ -22,19 +22,29 @@
 //                                    section's own); the file must exist
 //     ==== link: out/C.bin ====      (before the runs) a symbolic link created for every run; its one line is
 //                                    the link's target
+//     ==== before ====               a shell script run in the working directory before the compiler, for what
+//                                    a file section cannot make (a pipe, a mode, an owner); it must succeed
+//     ==== after ====                a shell script run in the working directory after the compiler, for what
+//                                    the other sections cannot check; it must succeed, and its output is shown
+//                                    when it does not
+//     ==== user: 65534 ====          the compiler runs with that user and group and no supplementary groups;
+//                                    only a driver run by root can do so, elsewhere the case is skipped (exit 77)
 //
 // The sections after a run header belong to that run. Each run starts in a fresh, empty working directory with
 // only the case's files. "{version}" in an expected text stands for the compiler's version string, "{dir}" in an
-// argument for the canonical path of the run's working directory.
+// argument for the canonical path of the run's working directory. A run that has not ended after a minute is
+// stopped, and fails.
 
 #include <libcorvel/interface/Version.h>
 
 #include <boost/filesystem.hpp>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -51,6 +61,9 @@ namespace
 
 std::string const c_headerStart = "==== ";
 std::string const c_headerEnd = " ====";
+unsigned const c_runSeconds = 60;
+/// The exit status by which CTest counts a test as skipped.
+int const c_skipped = 77;
 
 struct Run
 {
@@ -67,6 +80,9 @@ struct Run
     std::vector<std::string> stderrMatches;
     int expectedExit = 0;
     std::map<std::string, std::string> writtenFiles;
+    std::string before;
+    std::string after;
+    std::optional<unsigned> user;
 };
 
 struct Case
@@ -176,6 +192,12 @@ bool parseCase(std::string const& _text, Case& _case)
             body = &run->writtenFiles[argument];
         else if (kind == "exit")
             run->expectedExit = std::stoi(argument), body = nullptr;
+        else if (kind == "before")
+            body = &run->before;
+        else if (kind == "after")
+            body = &run->after;
+        else if (kind == "user")
+            run->user = static_cast<unsigned>(std::stoul(argument)), body = nullptr;
         else
         {
             std::cerr << "Unknown section: " << line << std::endl;
@@ -203,6 +225,13 @@ int execute(std::string const& _program, Run const& _run, fs::path const& _direc
         int const err = open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
             _exit(126);
+        if (_run.user)
+        {
+            gid_t const id = *_run.user;
+            if (setgroups(0, nullptr) != 0 || setgid(id) != 0 || setuid(id) != 0)
+                _exit(126);
+        }
+        alarm(c_runSeconds);
         std::vector<char*> argv{const_cast<char*>(_program.c_str())};
         for (std::string const& argument : _run.arguments)
             argv.push_back(const_cast<char*>(argument.c_str()));
@@ -214,6 +243,20 @@ int execute(std::string const& _program, Run const& _run, fs::path const& _direc
     if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
         return -1;
     return WEXITSTATUS(status);
+}
+
+/// Runs a shell script in `_directory`, stopping at its first failing command; true when it succeeds, else false
+/// after showing what it printed.
+bool runScript(std::string const& _what, std::string const& _script, fs::path const& _directory)
+{
+    if (_script.empty())
+        return true;
+    std::string const output = (_directory / ".script").string();
+    std::string const command = "cd '" + _directory.string() + "' && (set -e\n" + _script + ") > '" + output + "' 2>&1";
+    if (std::system(command.c_str()) == 0)
+        return true;
+    std::cerr << _what << " failed:\n" << readAll(output) << std::endl;
+    return false;
 }
 
 bool check(std::string const& _what, std::string const& _expected, std::string const& _actual)
@@ -238,6 +281,13 @@ int main(int _argc, char** _argv)
     if (!parseCase(readAll(_argv[2]), testCase) || testCase.runs.empty())
         return 2;
 
+    for (Run const& run : testCase.runs)
+        if (run.user && geteuid() != 0)
+        {
+            std::cerr << "Skipped: running the compiler as user " << *run.user << " needs root." << std::endl;
+            return c_skipped;
+        }
+
     bool success = true;
     for (size_t i = 0; i < testCase.runs.size(); ++i)
     {
@@ -259,6 +309,11 @@ int main(int _argc, char** _argv)
             argument = replaceAll(argument, "{dir}", fs::canonical(directory).string());
 
         std::string const label = "Run " + std::to_string(i + 1) + " (" + std::to_string(run.arguments.size()) + " arguments)";
+        if (!runScript(label + ": the script before it", run.before, directory))
+        {
+            success = false;
+            continue;
+        }
         int const status = execute(program, run, directory);
         std::string const out = run.stdoutTo ? std::string() : readAll((directory / ".stdout").string());
         std::string const err = readAll((directory / ".stderr").string());
@@ -310,6 +365,7 @@ int main(int _argc, char** _argv)
             else
                 runSuccess = check(label + ": file " + name, expected(text), readAll(path.string()) + "\n") && runSuccess;
         }
+        runSuccess = runScript(label + ": the script after it", run.after, directory) && runSuccess;
         success = success && runSuccess;
     }
     return success ? 0 : 1;
