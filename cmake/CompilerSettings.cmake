@@ -12,6 +12,16 @@ option(CORVEL_WERROR "Treat warnings as errors" OFF)
 option(CORVEL_SANITIZE "Build with the address and undefined-behaviour sanitizers" OFF)
 
 add_compile_options(-Wall -Wextra)
+
+# Internal and unimplemented errors name the file that raised them (__FILE__). Mapped to the root of the tree, those
+# names, and so the compiler's messages, are the same bytes whatever folder it is built in: the compiler is given
+# a source by its absolute path, or, through ccache's base_dir, by its path relative to the build folder.
+file(RELATIVE_PATH corvel_source_from_build ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR})
+string(REGEX REPLACE "/$" "" corvel_source_from_build "${corvel_source_from_build}")
+add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=)
+if(corvel_source_from_build)
+    add_compile_options(-ffile-prefix-map=${corvel_source_from_build}/=)
+endif()
 if(CORVEL_WERROR)
     add_compile_options(-Werror)
 endif()
