@@ -5,8 +5,10 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 namespace dev
 {
@@ -61,6 +63,25 @@ public:
     {
     }
     explicit FixedHash(u256 const& _value) requires(N == 32) { toBigEndian(_value, m_data); }
+
+    /// The value of exactly 2N hexadecimal digits, without prefix; nothing for any other text. Identities, digests
+    /// and selectors read from input go through here, since the text constructor skips a prefix of its own and
+    /// places a decoding of the wrong length by its construction type.
+    static std::optional<FixedHash> fromHexDigits(std::string_view _digits)
+    {
+        if (_digits.size() != 2 * N)
+            return std::nullopt;
+        FixedHash ret;
+        for (unsigned i = 0; i < N; ++i)
+        {
+            int const high = dev::fromHex(_digits[2 * i]);
+            int const low = dev::fromHex(_digits[2 * i + 1]);
+            if (high == -1 || low == -1)
+                return std::nullopt;
+            ret.m_data[i] = static_cast<uint8_t>(high * 16 + low);
+        }
+        return ret;
+    }
     /// The 4-byte selector cut from a 32-byte hash: the last four bytes when right-aligned, else the first four.
     template<unsigned M>
     requires(N == 4 && M == 32) explicit FixedHash(FixedHash<M> const& _hash, ConstructFromHashType _type = LeftAligned)

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <string_view>
 
 using namespace std;
 
@@ -67,16 +68,11 @@ Json::Value formatErrorWithException(Exception const& _exception, bool _warning,
     return formatError(_warning, _type, _component, message, formatted, sourceLocation);
 }
 
+/// A digest text that is not hexadecimal, or does not decode to 32 bytes, matches nothing.
 bool hashMatchesContent(string const& _hash, string const& _content)
 {
-    try
-    {
-        return keccak256(_content) == h256(_hash);
-    }
-    catch (BadHexCharacter const&)
-    {
-        return false;
-    }
+    bytes const digest = fromHex(_hash, WhenError::ReturnEmpty);
+    return digest.size() == h256::size && h256(digest) == keccak256(_content);
 }
 
 /// The empty set compiles every contract.
@@ -352,14 +348,11 @@ optional<Json::Value> StandardCompiler::applySettings(Json::Value const& _settin
                 return formatFatalError("JSONError", "Library identity is not prefixed with \"0x\".");
             if (identity.length() != 66)
                 return formatFatalError("JSONError", "Library identity is of invalid length.");
-            try
-            {
-                identities[libraryName][sourceName] = h256(identity.substr(2));
-            }
-            catch (BadHexCharacter const&)
-            {
+            // Exactly the 64 characters after the prefix: a second "0x" is not a digit.
+            optional<h256> const value = h256::fromHexDigits(string_view(identity).substr(2));
+            if (!value)
                 return formatFatalError("JSONError", "Invalid library identity (\"" + identity + "\") supplied.");
-            }
+            identities[libraryName][sourceName] = *value;
         }
     }
     map<string, h256> libraries;

@@ -225,6 +225,17 @@ TEST(FixedHash, Construction)
     EXPECT_EQ(uint32_t(h32(hash, h32::RightAligned)), 0x1c1d1e1fu);
 }
 
+TEST(FixedHash, FromHexDigits)
+{
+    std::string const digits = std::string(60, '0') + "aB0c";
+    EXPECT_EQ(h256::fromHexDigits(digits), h256(u256(0xab0c)));
+    EXPECT_EQ(h32::fromHexDigits("1c1D1e1f"), h32(bytes{0x1c, 0x1d, 0x1e, 0x1f}));
+    // The text constructor skips a prefix and zeroes a decoding of the wrong length; these give nothing.
+    for (std::string const& bad : {"0x" + digits, "0x" + digits.substr(2), "0x0x" + digits.substr(4), digits.substr(1),
+                                   digits + "0", digits.substr(0, 63) + "g", digits.substr(0, 62) + " 1", std::string()})
+        EXPECT_EQ(h256::fromHexDigits(bad), std::nullopt) << bad;
+}
+
 TEST(FixedHash, OrderAndBits)
 {
     h256 small(u256(0xff));

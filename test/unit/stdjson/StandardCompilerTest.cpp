@@ -111,6 +111,9 @@ TEST(StandardCompiler, malformedRequestsGiveOneFatalEntry)
          "Library identity is of invalid length."},
         {"{" + good + R"(, "settings": {"libraries": {"a": {"L": "0x)" + identity.substr(1) + R"(g"}}}})", "JSONError",
          "Invalid library identity (\"0x" + identity.substr(1) + "g\") supplied."},
+        // A second prefix is not skipped: its "x" is no digit, and the 62 digits after it no identity.
+        {"{" + good + R"(, "settings": {"libraries": {"a": {"L": "0x0x)" + identity.substr(2) + R"("}}}})", "JSONError",
+         "Invalid library identity (\"0x0x" + identity.substr(2) + "\") supplied."},
     };
     for (Case const& c : cases)
     {
