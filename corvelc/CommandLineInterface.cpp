@@ -3,6 +3,7 @@
 #include <corvelc/CommandLineInterface.h>
 #include <corvelc/GasOutput.h>
 #include <corvelc/Linking.h>
+#include <corvelc/OutputFiles.h>
 #include <corvelc/SyntaxTreeOutput.h>
 
 #include <License.h>
@@ -27,11 +28,9 @@
 
 #include <json/json.h>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <utility>
 
 #include <array>
@@ -308,22 +307,6 @@ string outputDirectory(string _path)
     while (_path.size() > 1 && _path.back() == '/')
         _path.pop_back();
     return _path;
-}
-
-/// Writes all of `_data` to the descriptor and closes it; false when a write or the close failed.
-bool writeAndClose(int _descriptor, string const& _data)
-{
-    bool written = true;
-    for (size_t offset = 0; written && offset < _data.size();)
-    {
-        ssize_t const count = ::write(_descriptor, _data.data() + offset, _data.size() - offset);
-        if (count < 0 && errno == EINTR)
-            continue;
-        written = count > 0;
-        if (written)
-            offset += size_t(count);
-    }
-    return ::close(_descriptor) == 0 && written;
 }
 
 } // namespace
@@ -653,12 +636,19 @@ bool CommandLineInterface::readInputFilesAndConfigureRemappings()
                 continue;
             }
 
+            // A path whose status cannot be read (a loop of links, a name too long for the system) is as good as
+            // missing.
             boost::filesystem::path const path(argument);
+            boost::system::error_code error;
+            boost::filesystem::file_status const status = boost::filesystem::status(path, error);
+            boost::filesystem::path canonicalPath;
             string problem;
-            if (!boost::filesystem::exists(path))
+            if (error || !boost::filesystem::exists(status))
                 problem = " is not found";
-            else if (!boost::filesystem::is_regular_file(path))
+            else if (!boost::filesystem::is_regular_file(status))
                 problem = " is not a valid file";
+            else if (canonicalPath = boost::filesystem::canonical(path, error); error)
+                problem = " is not found";
             if (!problem.empty())
             {
                 cerr << "\"" << argument << "\"" << problem << (ignoreMissing ? ". Skipping." : "") << endl;
@@ -675,7 +665,7 @@ bool CommandLineInterface::readInputFilesAndConfigureRemappings()
                 cerr << *_exception.comment() << endl;
                 return false;
             }
-            m_allowedPaths.push_back(boost::filesystem::canonical(path).parent_path());
+            m_allowedPaths.push_back(canonicalPath.parent_path());
         }
 
     if (readStdin)
@@ -709,9 +699,11 @@ ReadCallback::Result CommandLineInterface::readFile(string const& _path)
             allowed = allowed || isWithin(directory, canonicalPath);
         if (!allowed)
             return {false, "File outside of allowed directories."};
-        if (!boost::filesystem::exists(canonicalPath))
+        boost::system::error_code error;
+        boost::filesystem::file_status const status = boost::filesystem::status(canonicalPath, error);
+        if (error || !boost::filesystem::exists(status))
             return {false, "File not found."};
-        if (!boost::filesystem::is_regular_file(canonicalPath))
+        if (!boost::filesystem::is_regular_file(status))
             return {false, "Not a valid file."};
         // Only the path that was tested is read.
         string contents = readFileAsString(canonicalPath.string());
@@ -858,18 +850,11 @@ void CommandLineInterface::createFile(string const& _fileName, string const& _da
     }
 
     string const target = (outputPath / _fileName).string();
-    bool const overwrite = m_options.count(g_strOverwrite) > 0;
-    // Without --overwrite the file is created exclusively: an existing entry, even a dangling link, is never
-    // written through.
-    int const descriptor = ::open(target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (overwrite ? O_TRUNC : O_EXCL), 0666);
-    if (descriptor < 0 && errno == EEXIST && !overwrite)
+    if (!writeOutputFile(target, _data, m_options.count(g_strOverwrite) > 0))
     {
         cerr << "Refusing to overwrite existing file \"" << target << "\" (use --overwrite to force)." << endl;
         m_outputError = true;
-        return;
     }
-    if (descriptor < 0 || !writeAndClose(descriptor, _data))
-        CORVEL_THROW(FileError() << errinfo_comment("Could not write to file: " + target));
 }
 
 } // namespace dev::corvel

@@ -1,14 +1,16 @@
 #include <corvelc/Linking.h>
+#include <corvelc/OutputFiles.h>
 
 #include <libcore/CommonData.h>
 #include <libcore/CommonIO.h>
-#include <libcore/Exceptions.h>
 #include <libcore/IdentityChecksum.h>
 
 #include <boost/algorithm/string/classification.hpp>
 #include <boost/algorithm/string/split.hpp>
 #include <boost/filesystem/operations.hpp>
 
+#include <optional>
+#include <string_view>
 #include <vector>
 
 using namespace std;
@@ -43,28 +45,6 @@ string libraryListText(string const& _value)
     return isFile ? readFileAsString(_value) : _value;
 }
 
-void writeReplacing(string const& _path, string const& _data)
-{
-    namespace fs = boost::filesystem;
-    // The canonical path keeps a link a link; the data reaches the file only by a rename, so a failed write
-    // leaves the old object intact.
-    fs::path temporary;
-    try
-    {
-        fs::path const target = fs::canonical(_path);
-        temporary = fs::unique_path(target.string() + "-%%%%%%");
-        writeFile(temporary.string(), _data, false);
-        fs::rename(temporary, target);
-    }
-    catch (...)
-    {
-        boost::system::error_code ignored;
-        if (!temporary.empty())
-            fs::remove(temporary, ignored);
-        CORVEL_THROW(FileError() << errinfo_comment("Could not write to file: " + _path));
-    }
-}
-
 } // namespace
 
 bool parseLibraryIdentities(string const& _value, LibraryIdentities& _libraries, ostream& _errors)
@@ -89,14 +69,17 @@ bool parseLibraryIdentities(string const& _value, LibraryIdentities& _libraries,
             _errors << "Invalid checksum on library address \"" << name << "\": " << identityText << endl;
             return false;
         }
-        bytes const identity = fromHex(identityText, WhenError::ReturnEmpty);
-        h256 const value(identity, h256::RightAligned);
-        if (identity.size() > 32 || value == h256())
+        // The checksum test leaves exactly 64 characters after an optional prefix; a second "0x" is no digit.
+        string_view digits = identityText;
+        if (digits.starts_with("0x"))
+            digits.remove_prefix(2);
+        optional<h256> const value = h256::fromHexDigits(digits);
+        if (!value || *value == h256())
         {
             _errors << "Invalid address for library \"" << name << "\": " << identityText << endl;
             return false;
         }
-        _libraries[name] = value;
+        _libraries[name] = *value;
     }
     return true;
 }
@@ -144,7 +127,7 @@ void writeLinkedBinaries(map<string, string> const& _binaries, string const& _st
         if (name == _stdinName)
             _out << text << endl;
         else
-            writeReplacing(name, text);
+            replaceFile(name, text);
 }
 
 } // namespace dev::corvel

@@ -22,7 +22,8 @@ bool parseLibraryIdentities(std::string const& _value, LibraryIdentities& _libra
 /// of different identities, after which the texts must not be written.
 bool linkBinaries(std::map<std::string, std::string>& _binaries, LibraryIdentities const& _libraries, std::ostream& _errors);
 
-/// Writes every linked object back to its file; the one named `_stdinName` goes to `_out` instead.
+/// Writes every linked object back to its file (`replaceFile`); the one named `_stdinName` goes to `_out` instead.
+/// Raises `FileError` at the first file that is refused or cannot be written.
 void writeLinkedBinaries(std::map<std::string, std::string> const& _binaries, std::string const& _stdinName, std::ostream& _out);
 
 } // namespace dev::corvel

@@ -86,12 +86,14 @@ void dev::writeFile(std::string const& _path, std::string const& _data, bool _wr
 
 fs::path dev::weaklyCanonicalFilesystemPath(fs::path const& _path)
 {
-    if (fs::exists(_path))
+    // A part whose status cannot be read (a loop of links, a name too long for the system) counts as missing.
+    boost::system::error_code error;
+    if (fs::exists(_path, error))
         return fs::canonical(_path);
     // Resolving "missing/.." against the file system would fold it away, so the missing tail stays as written.
     std::deque<fs::path> tail;
     fs::path head = _path;
-    while (!head.empty() && !fs::exists(head))
+    while (!head.empty() && !fs::exists(head, error))
     {
         tail.push_front(head.filename());
         head = head.parent_path();

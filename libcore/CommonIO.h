@@ -24,7 +24,8 @@ void writeFile(std::string const& _path, bytesConstRef _data, bool _writeDeleteR
 void writeFile(std::string const& _path, std::string const& _data, bool _writeDeleteRename = false);
 
 /// The canonical form of the longest leading part of the path that exists, followed by the rest of the path
-/// unchanged, so that ".." after a missing component is never folded against it.
+/// unchanged, so that ".." after a missing component is never folded against it. A part whose status cannot be
+/// read (a loop of links, a name too long for the system) counts as missing.
 boost::filesystem::path weaklyCanonicalFilesystemPath(boost::filesystem::path const& _path);
 
 } // namespace dev

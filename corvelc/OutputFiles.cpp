@@ -1,0 +1,122 @@
+#include <corvelc/OutputFiles.h>
+
+#include <libcore/Exceptions.h>
+
+#include <boost/filesystem/operations.hpp>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+using namespace std;
+
+namespace dev::corvel
+{
+
+namespace
+{
+
+[[noreturn]] void throwWriteError(string const& _path)
+{
+    CORVEL_THROW(FileError() << errinfo_comment("Could not write to file: " + _path));
+}
+
+/// Writes all of `_data` to the descriptor; false when a write failed.
+bool writeAll(int _descriptor, string const& _data)
+{
+    for (size_t offset = 0; offset < _data.size();)
+    {
+        ssize_t const count = ::write(_descriptor, _data.data() + offset, _data.size() - offset);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            return false;
+        offset += size_t(count);
+    }
+    return true;
+}
+
+/// Whether the path leads (through links) to a regular file, or, with `_missingToo`, to nothing at all. Anything
+/// else is never opened: opening a pipe for writing waits for a reader, and opening a device may act on it.
+bool isRegularOrMissing(string const& _path, bool _missingToo)
+{
+    struct stat status;
+    if (::stat(_path.c_str(), &status) == 0)
+        return S_ISREG(status.st_mode);
+    return _missingToo && errno == ENOENT;
+}
+
+/// Opens for writing without blocking on a pipe put there since the test, and refuses what is not a regular file;
+/// -1 with `errno` set on failure.
+int openRegularForWriting(string const& _path, int _flags, struct stat& o_status)
+{
+    int const descriptor = ::open(_path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | _flags, 0666);
+    if (descriptor < 0)
+        return -1;
+    if (::fstat(descriptor, &o_status) != 0 || !S_ISREG(o_status.st_mode))
+    {
+        ::close(descriptor);
+        errno = EINVAL;
+        return -1;
+    }
+    return descriptor;
+}
+
+} // namespace
+
+bool writeOutputFile(string const& _path, string const& _data, bool _overwrite)
+{
+    // Without --overwrite the file is created exclusively: an existing entry, even a dangling link, is never
+    // written through.
+    if (_overwrite && !isRegularOrMissing(_path, true))
+        throwWriteError(_path);
+    struct stat status;
+    int const descriptor = openRegularForWriting(_path, O_CREAT | (_overwrite ? O_TRUNC : O_EXCL), status);
+    if (descriptor < 0 && errno == EEXIST && !_overwrite)
+        return false;
+    if (descriptor < 0)
+        throwWriteError(_path);
+    bool const written = writeAll(descriptor, _data);
+    if (::close(descriptor) != 0 || !written)
+        throwWriteError(_path);
+    return true;
+}
+
+void replaceFile(string const& _path, string const& _data)
+{
+    namespace fs = boost::filesystem;
+    boost::system::error_code error;
+    // The canonical path keeps a link a link: its target is what gets replaced.
+    fs::path const target = fs::canonical(_path, error);
+    if (error || !isRegularOrMissing(target.string(), false))
+        throwWriteError(_path);
+    // Opened for writing but not truncated, so that the system judges the write as it would judge one in place: a
+    // read-only file is refused even though the rename would only need the directory to be writable.
+    struct stat old;
+    int const probe = openRegularForWriting(target.string(), 0, old);
+    if (probe < 0)
+        throwWriteError(_path);
+    ::close(probe);
+
+    fs::path const temporary = fs::unique_path(target.string() + "-%%%%%%", error);
+    if (error)
+        throwWriteError(_path);
+    struct stat created;
+    int const descriptor = openRegularForWriting(temporary.string(), O_CREAT | O_EXCL, created);
+    if (descriptor < 0)
+        throwWriteError(_path);
+    // Readable and writable by its owner only, as every file the compiler writes; the owner and group stay those
+    // of the old file, so that a run by another user (root above all) never takes the file over.
+    bool const owned =
+        (created.st_uid == old.st_uid && created.st_gid == old.st_gid) || ::fchown(descriptor, old.st_uid, old.st_gid) == 0;
+    bool const written = owned && ::fchmod(descriptor, S_IRUSR | S_IWUSR) == 0 && writeAll(descriptor, _data);
+    if (::close(descriptor) != 0 || !written || ::rename(temporary.c_str(), target.c_str()) != 0)
+    {
+        ::unlink(temporary.c_str());
+        throwWriteError(_path);
+    }
+}
+
+} // namespace dev::corvel
