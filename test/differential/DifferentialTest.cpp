@@ -4,10 +4,13 @@
 // are copied between storage and memory. Most seeds use the default revision, some the oldest or the newest.
 //
 //     differential-test [COUNT [SEED]]     programs SEED, SEED + 1, ... (default 300 programs from seed 1)
+//     differential-test --boundary [COUNT [SEED]]
+//                                          the boundary cases of those seeds instead (see Boundary.h)
 //
 // A mismatch prints the seed, the program, the model's expectation and the machine's answer, and a smaller
 // program with the same disagreement when dropping statements finds one; the exit status is then 1.
 
+#include <test/differential/Boundary.h>
 #include <test/differential/Generator.h>
 #include <test/differential/Model.h>
 
@@ -272,13 +275,30 @@ bool check(std::uint64_t _seed, Tally& _tally)
 
 int main(int _argc, char** _argv)
 {
-    if (_argc > 3)
+    std::vector<std::string> arguments(_argv + 1, _argv + _argc);
+    bool const boundary = !arguments.empty() && arguments.front() == "--boundary";
+    if (boundary)
+        arguments.erase(arguments.begin());
+    if (arguments.size() > 2)
     {
-        std::cerr << "Usage: differential-test [COUNT [SEED]]\n";
+        std::cerr << "Usage: differential-test [--boundary] [COUNT [SEED]]\n";
         return 2;
     }
-    unsigned long const count = _argc > 1 ? std::stoul(_argv[1]) : 300;
-    std::uint64_t const start = _argc > 2 ? std::stoull(_argv[2]) : 1;
+    unsigned long const count = arguments.size() > 0 ? std::stoul(arguments[0]) : 300;
+    std::uint64_t const start = arguments.size() > 1 ? std::stoull(arguments[1]) : 1;
+    if (boundary)
+    {
+        BoundaryTally tally;
+        for (std::uint64_t seed = start; seed < start + count; ++seed)
+            checkBoundaryCase(seed, tally);
+        unsigned const mismatches = tally.mismatches[0] + tally.mismatches[1] + tally.mismatches[2];
+        std::cout << count << " boundary cases from seed " << start << ": " << mismatches << " mismatches ("
+                  << tally.mismatches[0] << " calls, " << tally.mismatches[1] << " constructors, " << tally.mismatches[2]
+                  << " assignments); skipped " << tally.tooDeep << " as too deep for the stack; the model expected "
+                  << tally.successes << " successes, " << tally.reverts << " refusals and " << tally.failures
+                  << " other failures\n";
+        return mismatches == 0 ? 0 : 1;
+    }
     Tally tally;
     for (std::uint64_t seed = start; seed < start + count; ++seed)
         if (!check(seed, tally))
