@@ -5,6 +5,7 @@
 
 #include <libcore/CommonData.h>
 
+#include <algorithm>
 #include <random>
 #include <sstream>
 
@@ -189,6 +190,15 @@ private:
         }
         if (chance(20))
             m_case.uses.push_back({Use::Kind::EncodedHash, 0, 0});
+        // The version-2 coder cannot encode an array that stays in call data, except a fixed-size one returned.
+        if (m_case.coderV2 && m_case.external)
+        {
+            std::erase_if(m_case.uses, [](Use const& _use) { return _use.kind == Use::Kind::EncodedHash; });
+            for (Use& use : m_case.uses)
+                if (use.kind == Use::Kind::Whole && m_case.parameters[use.parameter].array &&
+                    !m_case.parameters[use.parameter].length)
+                    use.kind = Use::Kind::Length;
+        }
         if (m_case.kind == BoundaryCase::Kind::Constructor && m_case.uses.empty())
             m_case.uses.push_back({Use::Kind::Store, 0, 0});
         for (unsigned i = m_case.kind == BoundaryCase::Kind::Call ? 2 + uniform(2) : 1 + uniform(2); i > 0; --i)

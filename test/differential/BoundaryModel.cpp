@@ -80,6 +80,16 @@ bytes wordBytes(bigint const& _value)
     return toBigEndian(u256(((_value % c_word) + c_word) % c_word));
 }
 
+/// The bytes of a clean word in the packed encoding of a single value: as many as the type takes.
+bytes packedBytes(Scalar const& _scalar, bigint const& _word)
+{
+    bytes const word = wordBytes(_word);
+    unsigned const size = storageBytes(_scalar);
+    if (_scalar.kind == Scalar::Kind::FixedBytes)
+        return bytes(word.begin(), word.begin() + size);
+    return bytes(word.end() - size, word.end());
+}
+
 u256 hashOf(bytes const& _data)
 {
     h256 const hash = keccak256(_data);
@@ -281,18 +291,27 @@ private:
         return head + tail;
     }
 
-    bytes evaluate(bytes const& _data)
+    bytes evaluate(bytes const& _input)
     {
         size_t headSize = 0;
+        bool dynamic = false;
         for (BoundaryParameter const& parameter : m_case.parameters)
+        {
             headSize += 32 * (parameter.array && parameter.length ? *parameter.length : 1);
-        if (checked() && _data.size() < headSize)
+            dynamic = dynamic || (parameter.array && !parameter.length);
+        }
+        // Arguments of static types have a known size: a constructor takes that many bytes after its code,
+        // zeros where the deployer gave fewer.
+        bytes data = _input;
+        if (m_case.kind == BoundaryCase::Kind::Constructor && !dynamic)
+            data.resize(headSize, 0);
+        if (checked() && data.size() < headSize)
             throw Stop{Verdict::Revert};
         std::vector<Argument> arguments;
         size_t head = 0;
         for (BoundaryParameter const& parameter : m_case.parameters)
         {
-            arguments.push_back(decode(_data, parameter, head));
+            arguments.push_back(decode(data, parameter, head));
             if (eager(parameter))
                 cleanAll(parameter.element, arguments.back());
             head += 32 * (parameter.array && parameter.length ? *parameter.length : 1);
@@ -333,16 +352,17 @@ private:
                         if (use.index >= argument.length)
                             throw Stop{Verdict::Failure};
                         results.emplace_back(false,
-                                             wordBytes(clean(parameter.element, word(_data, argument.data + 32 * use.index))));
+                                             wordBytes(clean(parameter.element, word(data, argument.data + 32 * use.index))));
                         break;
                     case Use::Kind::Length:
                         results.emplace_back(false, wordBytes(argument.length));
                         break;
                     case Use::Kind::PackedHash:
                     {
+                        // A single value is packed in its own size; array elements keep their whole words.
                         bytes packed;
                         for (bigint const& value : cleanAll(parameter.element, argument))
-                            packed += wordBytes(value);
+                            packed += parameter.array ? wordBytes(value) : packedBytes(parameter.element, value);
                         hashResult(k, hashOf(packed), results);
                         break;
                     }
