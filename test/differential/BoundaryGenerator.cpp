@@ -206,7 +206,7 @@ private:
     }
 
     /// Where the decoder checks the bounds of the data, anything may be out of them; where it reads call data
-    /// unchecked, an offset stays within reach, so that what lies past the data reads as zeros.
+    /// unchecked, what lies past the data reads as zeros.
     bool checked() const { return m_case.coderV2 || m_case.kind == BoundaryCase::Kind::Constructor; }
 
     bytes input()
@@ -249,8 +249,13 @@ private:
         {
             bigint& offset = words[offsetWords[uniform(unsigned(offsetWords.size()))]];
             bigint const end = 32 * words.size();
-            offset = checked() && chance(40) ? (chance(50) ? bigint(1) << 64 : c_word - 32 * (1 + uniform(2)))
-                                             : end - 32 + 32 * uniform(3) + (chance(30) ? 1 + uniform(31) : 0);
+            // Unchecked, an offset only points past the end: one into the data would read some element as a
+            // length, and what an array of such a length costs leaves its outcome to the gas.
+            if (checked())
+                offset = chance(40) ? (chance(50) ? bigint(1) << 64 : c_word - 32 * (1 + uniform(2)))
+                                    : end - 32 + 32 * uniform(3) + (chance(30) ? 1 + uniform(31) : 0);
+            else
+                offset = end + 32 * uniform(3) + (chance(30) ? 1 + uniform(31) : 0);
         }
         if (!words.empty() && chance(12))
             words.resize(words.size() - 1 - uniform(unsigned(std::min<size_t>(words.size(), 3))));
