@@ -34,8 +34,9 @@ public:
     /// Checks one contract; false when the reporter holds any error, also one of an earlier pass or contract.
     bool checkTypeRequirements(ASTNode const& _contract);
 
-    /// The recursion test of the structs of every contract of the program; it must run before any contract is
-    /// type-checked, because the sizes of a struct of a later contract are asked while an earlier one is checked.
+    /// The recursion and nesting tests of the structs of every contract of the program; they must run before any
+    /// contract is type-checked, because the sizes of a struct of a later contract are asked while an earlier one is
+    /// checked, and every walk over the members of nested structs relies on the nesting limit.
     void checkStructRecursion(std::vector<SourceUnit const*> const& _sourceUnits);
 
     /// The annotated type; an internal error when it is not present.
@@ -59,6 +60,8 @@ private:
     void annotateBaseConstructorArguments(ContractDefinition const& _currentContract, FunctionDefinition const* _baseConstructor,
                                           ASTNode const* _argumentNode);
     void checkContractExternalTypeClashes(ContractDefinition const& _contract);
+    /// The state variables of the contract and its bases, one after the other, fit below 2^256 slots.
+    void checkContractStorageLayout(ContractDefinition const& _contract);
     /// A contract without the new coder cannot dispatch to inherited functions that need it.
     void checkInheritedEncoderRequirements(ContractDefinition const& _contract);
     void checkLibraryRequirements(ContractDefinition const& _contract);
@@ -145,6 +148,8 @@ private:
     ErrorReporter& m_errorReporter;
     /// Structs already known to be free of recursion.
     std::set<StructDefinition const*> m_finishedStructs;
+    /// Variables whose own type was refused a storage layout; a contract's layout names no variable twice.
+    std::set<VariableDeclaration const*> m_variablesTooLargeForStorage;
 };
 
 } // namespace dev::corvel
