@@ -419,8 +419,8 @@ TEST(DeepNesting, theDeepestAcceptedStructNestingCompilesWithEveryOutput)
         char const* name;
         string source;
         string tooDeep;
-        /// The gas meters take seconds over the thousands of storage accesses of the copies in place; they walk the
-        /// code, whose length grows with the nesting, not the types.
+        /// The copies in place make thousands of storage accesses. Their gas estimates walk the code, not the types,
+        /// and are left out to keep the test short.
         bool gasEstimates = true;
     };
     string const copies = "    function copy() public { S1023 memory m = s; s = m; delete s; }\n";
