@@ -84,7 +84,9 @@ AssemblyItems CSECodeGenerator::generateCode(unsigned _initialSequenceNumber, in
 
 void CSECodeGenerator::addDependencies(Id _c)
 {
-    if (m_classPositions.count(_c) || m_neededBy.count(_c))
+    // A class with many users is a key of many pairs: counting them would make each visit cost as much as all of
+    // its uses.
+    if (m_classPositions.count(_c) || m_neededBy.find(_c) != m_neededBy.end())
         return;
     ExpressionClasses::Expression const expression = m_expressionClasses.representative(_c);
     assertOrThrow(expression.item, OptimizerException, "");
