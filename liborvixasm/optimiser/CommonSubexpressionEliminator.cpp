@@ -8,6 +8,23 @@ using namespace dev;
 using namespace dev::corvel;
 using namespace dev::zol;
 
+namespace
+{
+
+/// The class of every height from @a _minHeight to the top of @a _state, with placeholders recorded for the unseen
+/// ones from the lowest up.
+std::map<int, ExpressionClasses::Id> stackFrom(KnownState& _state, int _minHeight)
+{
+    std::map<int, ExpressionClasses::Id> stack = _state.stackElements();
+    stack.erase(stack.begin(), stack.lower_bound(_minHeight));
+    for (int height = _minHeight; height <= _state.stackHeight(); ++height)
+        if (!stack.count(height))
+            stack[height] = _state.stackElement(height, SourceLocation());
+    return stack;
+}
+
+} // namespace
+
 void CommonSubexpressionEliminator::feedItem(AssemblyItem const& _item, bool _copyItem)
 {
     StoreOperation const operation = m_state.feedItem(_item, _copyItem);
@@ -78,15 +95,11 @@ AssemblyItems CommonSubexpressionEliminator::getOptimizedItems()
         });
 
     int minHeight = m_state.stackHeight() + 1;
-    if (!m_state.stackElements().empty())
-        minHeight = std::min(minHeight, m_state.stackElements().begin()->first);
+    if (std::optional<int> const lowest = m_state.lowestKnownHeight())
+        minHeight = std::min(minHeight, *lowest);
 
-    std::map<int, Id> initialStack;
-    for (int height = minHeight; height <= m_initialState.stackHeight(); ++height)
-        initialStack[height] = m_initialState.stackElement(height, SourceLocation());
-    std::map<int, Id> targetStack;
-    for (int height = minHeight; height <= m_state.stackHeight(); ++height)
-        targetStack[height] = m_state.stackElement(height, SourceLocation());
+    std::map<int, Id> const initialStack = stackFrom(m_initialState, minHeight);
+    std::map<int, Id> const targetStack = stackFrom(m_state, minHeight);
 
     AssemblyItems items =
         CSECodeGenerator(m_state.expressionClasses(), m_storeOperations)

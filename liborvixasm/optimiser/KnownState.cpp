@@ -102,7 +102,7 @@ KnownState::StoreOperation KnownState::feedItem(AssemblyItem const& _item, bool 
         }
         }
     }
-    m_stackElements.erase(m_stackElements.upper_bound(m_stackHeight + deposit), m_stackElements.end());
+    m_stack.eraseAbove(m_stackHeight + deposit);
     m_stackHeight += deposit;
     return operation;
 }
@@ -110,41 +110,63 @@ KnownState::StoreOperation KnownState::feedItem(AssemblyItem const& _item, bool 
 void KnownState::reduceToCommonKnowledge(KnownState const& _other, bool _combineSequenceNumbers)
 {
     int const stackDiff = m_stackHeight - _other.m_stackHeight;
-    for (auto it = m_stackElements.begin(); it != m_stackElements.end();)
+    // The element at height h here pairs with the other's at h - stackDiff. Both lists are walked from the top; where
+    // they reach the same node at the same height, everything below it is the same in both and stays as it is.
+    struct Pair
     {
-        auto const other = _other.m_stackElements.find(it->first - stackDiff);
-        if (other == _other.m_stackElements.end())
+        int height;
+        Id id;
+        Id otherId;
+    };
+    std::vector<Pair> pairs;
+    std::shared_ptr<KnownStack::Node const> shared;
+    // The link that holds the current node, so that a shared rest is kept by its owner.
+    std::shared_ptr<KnownStack::Node const> const* link = &m_stack.top();
+    KnownStack::Node const* otherNode = _other.m_stack.top().get();
+    while (*link && otherNode)
+    {
+        KnownStack::Node const* node = link->get();
+        if (stackDiff == 0 && node == otherNode)
         {
-            it = m_stackElements.erase(it);
+            shared = *link;
+            break;
+        }
+        int const otherHeight = node->height - stackDiff;
+        if (otherNode->height > otherHeight)
+        {
+            otherNode = otherNode->below.get();
             continue;
         }
-        if (other->second == it->second)
+        if (otherNode->height == otherHeight)
         {
-            ++it;
-            continue;
+            pairs.push_back({node->height, node->id, otherNode->id});
+            otherNode = otherNode->below.get();
         }
-        TagBits tags = tagBits(it->second);
-        TagBits const otherTags = tagBits(other->second);
-        if (!tags.empty() && !otherTags.empty())
+        link = &node->below;
+    }
+    // Elements are kept, joined or forgotten from the lowest up, the order in which joins number their unions.
+    std::vector<KnownStack::Element> kept;
+    int const shift = std::max(stackDiff, 0);
+    for (auto pair = pairs.rbegin(); pair != pairs.rend(); ++pair)
+    {
+        Id id = pair->id;
+        if (pair->otherId != pair->id)
         {
+            TagBits tags = tagBits(pair->id);
+            TagBits const otherTags = tagBits(pair->otherId);
+            if (tags.empty() || otherTags.empty())
+                continue;
             if (tags.size() < otherTags.size())
                 tags.resize(otherTags.size(), 0);
             for (size_t word = 0; word < otherTags.size(); ++word)
                 tags[word] |= otherTags[word];
-            it->second = tagUnion(std::move(tags));
-            ++it;
+            id = tagUnion(std::move(tags));
         }
-        else
-            it = m_stackElements.erase(it);
+        kept.push_back({pair->height - shift, id, isTagUnion(id)});
     }
+    m_stack.assign(std::move(shared), kept);
     if (stackDiff > 0)
-    {
-        std::map<int, Id> shifted;
-        for (auto const& [height, id] : m_stackElements)
-            shifted.emplace_hint(shifted.end(), height - stackDiff, id);
-        m_stackElements = std::move(shifted);
         m_stackHeight = _other.m_stackHeight;
-    }
     intersect(m_storageContent, _other.m_storageContent);
     intersect(m_memoryContent, _other.m_memoryContent);
     if (_combineSequenceNumbers)
@@ -155,23 +177,35 @@ bool KnownState::operator==(KnownState const& _other) const
 {
     if (m_storageContent != _other.m_storageContent || m_memoryContent != _other.m_memoryContent)
         return false;
+    // Pairs taken from the top agree with pairs taken from the bottom exactly when both stacks know as many elements.
     int const stackDiff = m_stackHeight - _other.m_stackHeight;
-    auto a = m_stackElements.begin();
-    auto b = _other.m_stackElements.begin();
-    for (; a != m_stackElements.end() && b != _other.m_stackElements.end(); ++a, ++b)
-        if (a->first - b->first != stackDiff || a->second != b->second)
+    KnownStack::Node const* a = m_stack.top().get();
+    KnownStack::Node const* b = _other.m_stack.top().get();
+    for (; a && b; a = a->below.get(), b = b->below.get())
+    {
+        if (stackDiff == 0 && a == b)
+            return true;
+        if (a->height - b->height != stackDiff || a->id != b->id)
             return false;
-    return a == m_stackElements.end() && b == _other.m_stackElements.end();
+    }
+    return !a && !b;
+}
+
+std::map<int, KnownState::Id> KnownState::stackElements() const
+{
+    std::map<int, Id> elements;
+    for (auto const& [height, id] : m_stack.elements())
+        elements.emplace_hint(elements.end(), height, id);
+    return elements;
 }
 
 KnownState::Id KnownState::stackElement(int _stackHeight, SourceLocation const& _location)
 {
-    auto const it = m_stackElements.find(_stackHeight);
-    if (it != m_stackElements.end())
-        return it->second;
+    if (Id const* known = m_stack.find(_stackHeight))
+        return *known;
     // Unseen elements are placeholders named by their height, equal in every state that shares the store.
     Id const id = m_expressionClasses->find(AssemblyItem(UndefinedItem, heightAsData(_stackHeight), _location));
-    m_stackElements.emplace(_stackHeight, id);
+    m_stack.set(_stackHeight, id, false);
     return id;
 }
 
@@ -212,16 +246,23 @@ KnownState::TagBits KnownState::tagBits(Id _expressionId)
 
 void KnownState::clearTagUnions()
 {
-    for (auto it = m_stackElements.begin(); it != m_stackElements.end();)
-        if (knownTagUnion(it->second))
-            it = m_stackElements.erase(it);
-        else
-            ++it;
+    // Only the nodes above the highest one without a union below it are looked at and made again.
+    std::vector<std::shared_ptr<KnownStack::Node const>> nodes;
+    std::shared_ptr<KnownStack::Node const> base = m_stack.top();
+    for (; base && base->tagUnionAtOrBelow; base = base->below)
+        nodes.push_back(base);
+    if (nodes.empty())
+        return;
+    std::vector<KnownStack::Element> kept;
+    for (auto node = nodes.rbegin(); node != nodes.rend(); ++node)
+        if (!knownTagUnion((*node)->id))
+            kept.push_back({(*node)->height, (*node)->id, (*node)->isTagUnion});
+    m_stack.assign(std::move(base), kept);
 }
 
 void KnownState::setStackElement(int _stackHeight, Id _class)
 {
-    m_stackElements[_stackHeight] = _class;
+    m_stack.set(_stackHeight, _class, isTagUnion(_class));
 }
 
 void KnownState::swapStackElements(int _stackHeightA, int _stackHeightB, SourceLocation const& _location)
@@ -229,8 +270,8 @@ void KnownState::swapStackElements(int _stackHeightA, int _stackHeightB, SourceL
     assertOrThrow(_stackHeightA != _stackHeightB, OptimizerException, "Swap on same stack elements.");
     Id const a = stackElement(_stackHeightA, _location);
     Id const b = stackElement(_stackHeightB, _location);
-    m_stackElements[_stackHeightA] = b;
-    m_stackElements[_stackHeightB] = a;
+    setStackElement(_stackHeightA, b);
+    setStackElement(_stackHeightB, a);
 }
 
 KnownState::StoreOperation KnownState::storeInStorage(Id _slot, Id _value, SourceLocation const& _location)
@@ -416,7 +457,7 @@ std::ostream& KnownState::stream(std::ostream& _out) const
         streamExpressionClass(_out, eqClass);
 
     _out << "Stack: " << std::endl;
-    for (auto const& [height, id] : m_stackElements)
+    for (auto const& [height, id] : m_stack.elements())
     {
         _out << "  " << std::dec << height << ": ";
         streamExpressionClass(_out, id);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <liborvixasm/optimiser/ExpressionClasses.h>
+#include <liborvixasm/optimiser/KnownStack.h>
 
 #include <liborvixasm/AssemblyItem.h>
 
@@ -10,6 +11,7 @@
 #include <iosfwd>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -88,7 +90,7 @@ public:
     void resetMemory() { m_memoryContent.clear(); }
     void resetStack()
     {
-        m_stackElements.clear();
+        m_stack.clear();
         m_stackHeight = 0;
     }
 
@@ -96,7 +98,10 @@ public:
     std::ostream& stream(std::ostream& _out) const;
 
     int stackHeight() const { return m_stackHeight; }
-    std::map<int, Id> const& stackElements() const { return m_stackElements; }
+    /// The known stack elements by height, built on each call.
+    std::map<int, Id> stackElements() const;
+    /// The height of the lowest known stack element, if any is known.
+    std::optional<int> lowestKnownHeight() const { return m_stack.lowestHeight(); }
     unsigned sequenceNumber() const { return m_sequenceNumber; }
     std::map<Id, Id> const& storageContent() const { return m_storageContent; }
     ExpressionClasses& expressionClasses() const { return *m_expressionClasses; }
@@ -121,7 +126,7 @@ private:
 
     int m_stackHeight = 0;
     /// Absolute heights: 1 is the first element pushed after the start; nothing lies above m_stackHeight.
-    std::map<int, Id> m_stackElements;
+    KnownStack m_stack;
     unsigned m_sequenceNumber = 1;
     std::map<Id, Id> m_storageContent;
     std::map<Id, Id> m_memoryContent;
@@ -152,6 +157,8 @@ private:
     };
     /// The union that this state knows as @a _class, or null.
     TagUnionNode const* knownTagUnion(Id _class) const;
+    /// Some state made @a _class as a tag union.
+    bool isTagUnion(Id _class) const { return m_tagUnions && m_tagUnions->nodeOfClass.count(_class); }
     bool knows(TagUnionNode const& _node) const;
 
     /// Only grows along a path and is shared by copies of the state until one of them adds to it.

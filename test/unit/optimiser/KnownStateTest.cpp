@@ -216,6 +216,37 @@ TEST(KnownState, tagUnionsAreKnownOnTheirOwnWay)
     EXPECT_TRUE(cleared.stackElements().empty());
 }
 
+TEST(KnownState, copiesShareDeepStacks)
+{
+    // Heights 1 to n hold the constants 0 to n - 1.
+    unsigned const n = 200000;
+    auto classes = std::make_shared<ExpressionClasses>();
+    auto deep = std::make_shared<KnownState>(classes);
+    for (unsigned i = 0; i < n; ++i)
+        deep->feedItem(push(i), true);
+    auto valueAt = [&](KnownState& _state, int _height) { return *classes->knownConstant(_state.stackElement(_height, {})); };
+
+    // Changing a copy near its top leaves the original as it was.
+    KnownState changed = *deep;
+    feed(changed, {op(I::SWAP16), op(I::POP), pushTag(7)});
+    EXPECT_EQ(valueAt(changed, n - 16), n - 1);
+    EXPECT_EQ(valueAt(*deep, n - 16), n - 17);
+    EXPECT_EQ(valueAt(*deep, n), n - 1);
+
+    // A join keeps every element on which both agree, those below the change included, and forgets the rest.
+    KnownState joined = changed;
+    joined.reduceToCommonKnowledge(*deep, true);
+    auto const elements = joined.stackElements();
+    EXPECT_EQ(elements.size(), n - 2);
+    EXPECT_FALSE(elements.count(int(n)));
+    EXPECT_FALSE(elements.count(int(n) - 16));
+    EXPECT_EQ(*classes->knownConstant(elements.at(1)), 0);
+    EXPECT_FALSE(joined == *deep);
+    KnownState again = joined;
+    again.reduceToCommonKnowledge(joined, true);
+    EXPECT_TRUE(again == joined);
+}
+
 TEST(KnownState, limitOfKnownWords)
 {
     KnownState state;
