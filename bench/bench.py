@@ -3,7 +3,7 @@
 
     bench/bench.py PATH/TO/corvelc [--runs N] [--scale K] [--shape NAME ...] [--keep DIR]
 
-Writes programs of five shapes, each at three sizes (n, 2n and 4n), compiles every one with several sets of
+Writes programs of several shapes, each at three sizes (n, 2n and 4n), compiles every one with several sets of
 options and prints, for each, the least CPU time of N runs (user plus system, of the compiler alone), its peak
 resident memory and the growth of time from n to 4n, which is about 4 when the compiler grows linearly.
 --scale multiplies every n; --keep writes the generated programs to a folder instead of a temporary one.
@@ -200,6 +200,40 @@ contract Nested {{
 """
 
 
+def nested_inline_arrays(n):
+    """An inline array nested n deep and indexed down to its one element again."""
+    array = "[" * n + "1" + "]" * n
+    return f"""pragma corvel >=0.4.0;
+contract InlineNesting {{
+    function f() public pure returns (uint8 x) {{
+        x = {array}{"[0]" * n};
+    }}
+}}
+"""
+
+
+def coder_v2_nesting(n):
+    """A chain of n structs, each holding the one before, passed through a function of the version-2 coder."""
+    structs = "".join(f"    struct S{i} {{ S{i - 1} a; }}\n" for i in range(1, n))
+    return f"""pragma corvel >=0.4.0;
+pragma experimental ABIEncoderV2;
+contract CoderNesting {{
+    struct S0 {{ uint a; }}
+{structs}    function f(S{n - 1} memory s) public pure returns (S{n - 1} memory) {{ return s; }}
+}}
+"""
+
+
+def index_chain(n):
+    """An array of n dimensions in storage, indexed down to one element."""
+    return f"""pragma corvel >=0.4.0;
+contract IndexChain {{
+    uint{"[]" * n} s;
+    function f() public view returns (uint) {{ return s{"[0]" * n}; }}
+}}
+"""
+
+
 # name, generator, n at scale 1
 SHAPES = [
     ("functions", many_functions, 100),
@@ -216,6 +250,13 @@ GAS_SHAPES = [
     ("inline", inline_array, 500),
     ("branches", branches, 400),
     ("nested", nested_structs, 500),
+]
+
+# Shapes that nest n deep: measured with DEPTH_MODES.
+DEPTH_SHAPES = [
+    ("inline-nesting", nested_inline_arrays, 127),
+    ("coder-nesting", coder_v2_nesting, 100),
+    ("index-chain", index_chain, 160),
 ]
 
 COMBINED = "abi,asm,ast,bin,bin-runtime,devdoc,hashes,metadata,opcodes,srcmap,srcmap-runtime,userdoc"
@@ -235,6 +276,15 @@ GAS_MODES = [
     ("--gas", ["--gas"]),
     ("--ast", ["--ast"]),
     ("gasEstimates", None),
+]
+
+
+# The same for DEPTH_SHAPES.
+DEPTH_MODES = [
+    ("--bin", ["--bin"]),
+    ("--optimize --bin", ["--optimize", "--bin"]),
+    ("--ast-json", ["--ast-json"]),
+    ("--ast-compact-json", ["--ast-compact-json"]),
 ]
 
 
@@ -285,7 +335,7 @@ def main():
     parser.add_argument("corvelc")
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--scale", type=float, default=1.0)
-    parser.add_argument("--shape", action="append", choices=[name for name, _, _ in SHAPES + GAS_SHAPES])
+    parser.add_argument("--shape", action="append", choices=[name for name, _, _ in SHAPES + GAS_SHAPES + DEPTH_SHAPES])
     parser.add_argument("--keep", type=Path)
     options = parser.parse_args()
     corvelc = os.path.abspath(options.corvelc)
@@ -294,7 +344,8 @@ def main():
         folder = options.keep or Path(temporary)
         folder.mkdir(parents=True, exist_ok=True)
         groups = [(SHAPES, MODES, {"*": {"*": ["*"], "": ["ast"]}}),
-                  (GAS_SHAPES, GAS_MODES, {"*": {"*": ["orvix.gasEstimates"]}})]
+                  (GAS_SHAPES, GAS_MODES, {"*": {"*": ["orvix.gasEstimates"]}}),
+                  (DEPTH_SHAPES, DEPTH_MODES, None)]
         for shapes, modes, selection in groups:
             chosen = [shape for shape in shapes if not options.shape or shape[0] in options.shape]
             if not chosen:
