@@ -377,7 +377,7 @@ void ArrayUtils::copyArrayToMemory(ArrayType const& _sourceType, bool _padToWord
     {
     case DataLocation::CallData:
         if (elementsNeedCleanup(_sourceType))
-            copyCalldataArrayToMemoryCleaned(_sourceType);
+            copyArrayToMemoryCleaned(_sourceType);
         else
             copyCalldataArrayToMemory(m_context, _sourceType, _padToWordBoundaries);
         break;

@@ -24,9 +24,10 @@ bool ArrayUtils::elementsNeedCleanup(ArrayType const& _arrayType)
     return baseType.isValueType() && size > 0 && size < 32;
 }
 
-void ArrayUtils::copyCalldataArrayToMemoryCleaned(ArrayType const& _sourceType) const
+void ArrayUtils::copyArrayToMemoryCleaned(ArrayType const& _sourceType) const
 {
-    internalAssert(_sourceType.location() == DataLocation::CallData, "");
+    bool const fromCalldata = _sourceType.location() == DataLocation::CallData;
+    internalAssert(fromCalldata || _sourceType.location() == DataLocation::Memory, "");
     Type const& baseType = *_sourceType.baseType();
     unsigned const stride = baseType.calldataEncodedSize(true);
     CompilerUtils utils(m_context);
@@ -41,6 +42,7 @@ void ArrayUtils::copyCalldataArrayToMemoryCleaned(ArrayType const& _sourceType) 
     zol::AssemblyItem loopExit = m_context.appendConditionalJump();
     if (auto const* elementArray = dynamic_cast<ArrayType const*>(&baseType))
     {
+        internalAssert(fromCalldata, "");
         // A static element array lies inline, in the same layout as the encoding being written.
         m_context << Instruction::DUP2 << Instruction::DUP2; // srcEnd target src target src
         copyArrayToMemory(*elementArray, true);              // srcEnd target src target'
@@ -49,39 +51,49 @@ void ArrayUtils::copyCalldataArrayToMemoryCleaned(ArrayType const& _sourceType) 
     }
     else
     {
-        utils.loadFromMemoryDynamic(baseType, true, true, true); // srcEnd target value src'
-        utils.moveIntoStack(1 + baseType.sizeOnStack());         // srcEnd src' target value
-        utils.storeInMemoryDynamic(baseType, true);              // srcEnd src' target'
-        m_context << Instruction::SWAP1;                         // srcEnd target' src'
+        unsigned const valueSize = baseType.sizeOnStack();
+        if (fromCalldata)
+            utils.loadFromMemoryDynamic(baseType, true, true, true); // srcEnd target value src'
+        else
+        {
+            // Memory loads take values as clean; these came from outside.
+            m_context << Instruction::DUP1;
+            utils.loadFromMemoryDynamic(baseType, false, true, false); // srcEnd target src value
+            utils.convertType(baseType, baseType, true, false, true);  // srcEnd target src cleaned
+            utils.moveToStackTop(valueSize);                           // srcEnd target cleaned src
+            m_context << u256(stride) << Instruction::ADD;             // srcEnd target cleaned src'
+        }
+        utils.moveIntoStack(1 + valueSize);         // srcEnd src' target value
+        utils.storeInMemoryDynamic(baseType, true); // srcEnd src' target'
+        m_context << Instruction::SWAP1;            // srcEnd target' src'
     }
     m_context.appendJumpTo(loopHead);
     m_context << loopExit;
     m_context << Instruction::POP << Instruction::SWAP1 << Instruction::POP; // end
 }
 
-void ArrayUtils::cleanMemoryArrayElements(ArrayType const& _arrayType) const
+void ArrayUtils::copyMemoryArrayCleaned(ArrayType const& _arrayType) const
 {
     internalAssert(_arrayType.location() == DataLocation::Memory, "");
-    Type const& baseType = *_arrayType.baseType();
-    internalAssert(baseType.isValueType(), "");
+    unsigned const stride = _arrayType.baseType()->memoryHeadSize();
+    internalAssert(_arrayType.baseType()->isValueType() && stride == 32, "");
     CompilerUtils utils(m_context);
     if (_arrayType.isDynamicallySized())
-        m_context << Instruction::DUP1 << Instruction::MLOAD << Instruction::SWAP1 << u256(32) << Instruction::ADD; // len data
+    {
+        // Decoding has bounded the length, so the size cannot wrap.
+        m_context << Instruction::DUP1 << Instruction::MLOAD;                                               // ref len
+        m_context << Instruction::DUP1 << u256(stride) << Instruction::MUL << u256(32) << Instruction::ADD; // ref len size
+        utils.allocateMemory();                                                                             // ref len copy
+        m_context << Instruction::DUP2 << Instruction::DUP2 << Instruction::MSTORE;                         // ref len copy
+        m_context << Instruction::SWAP2 << u256(32) << Instruction::ADD;                                    // copy len src
+        m_context << Instruction::DUP3 << u256(32) << Instruction::ADD << Instruction::SWAP2;               // copy target src len
+    }
     else
-        m_context << _arrayType.length() << Instruction::SWAP1; // len data
-    m_context << Instruction::SWAP1 << u256(_arrayType.memoryHeadSize()) << Instruction::MUL << Instruction::DUP2
-              << Instruction::ADD << Instruction::SWAP1; // end data
-
-    zol::AssemblyItem loopHead = m_context.newTag();
-    m_context << loopHead;
-    m_context << Instruction::DUP2 << Instruction::DUP2 << Instruction::LT << Instruction::ISZERO;
-    zol::AssemblyItem loopExit = m_context.appendConditionalJump();
-    m_context << Instruction::DUP1 << Instruction::DUP1;       // end data data data
-    utils.loadFromMemoryDynamic(baseType, false, true, false); // end data data value
-    utils.convertType(baseType, baseType, true, false, true);  // end data data cleaned
-    utils.storeInMemoryDynamic(baseType, true);                // end data data'
-    m_context << Instruction::SWAP1 << Instruction::POP;       // end data'
-    m_context.appendJumpTo(loopHead);
-    m_context << loopExit;
-    m_context << Instruction::POP << Instruction::POP;
+    {
+        m_context << _arrayType.length() * stride;
+        utils.allocateMemory();                                                     // ref copy
+        m_context << Instruction::SWAP1 << Instruction::DUP2 << Instruction::SWAP1; // copy target src
+    }
+    copyArrayToMemoryCleaned(_arrayType); // copy end
+    m_context << Instruction::POP;        // copy
 }

@@ -231,7 +231,8 @@ void CompilerUtils::abiDecode(TypePointers const& _typeParameters, bool _fromMem
             {
                 unimplementedAssert(arrayType->baseType()->isValueType(), "Nested memory arrays not yet implemented here.");
                 internalAssert(arrayType->dataStoredIn(DataLocation::Memory), "");
-                // The array is not copied: its value points into the encoded data.
+                // The array is not copied: its value points into the encoded data. Narrow elements get a cleaned
+                // copy instead (below).
                 if (arrayType->isDynamicallySized())
                 {
                     m_context << Instruction::DUP1 << Instruction::MLOAD; // inputEnd baseOffset offset ptr
@@ -266,8 +267,9 @@ void CompilerUtils::abiDecode(TypePointers const& _typeParameters, bool _fromMem
                 // Stack: ptr inputEnd baseOffset next
                 if (ArrayUtils::elementsNeedCleanup(*arrayType))
                 {
-                    m_context << Instruction::DUP4;
-                    ArrayUtils(m_context).cleanMemoryArrayElements(*arrayType);
+                    moveToStackTop(3);                                        // inputEnd baseOffset next ptr
+                    ArrayUtils(m_context).copyMemoryArrayCleaned(*arrayType); // inputEnd baseOffset next copy
+                    moveIntoStack(3);                                         // copy inputEnd baseOffset next
                 }
             }
             else
