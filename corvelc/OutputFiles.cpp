@@ -38,14 +38,15 @@ bool writeAll(int _descriptor, string const& _data)
     return true;
 }
 
-/// Whether the path leads (through links) to a regular file, or, with `_missingToo`, to nothing at all. Anything
-/// else is never opened: opening a pipe for writing waits for a reader, and opening a device may act on it.
+/// Whether the path leads (through links) to a regular file, or, with `_missingToo`, names no entry at all (a link
+/// that leads nowhere is an entry). Anything else is never opened: opening a pipe for writing waits for a reader,
+/// opening a device may act on it, and writing through a dangling link makes a file wherever it points.
 bool isRegularOrMissing(string const& _path, bool _missingToo)
 {
     struct stat status;
     if (::stat(_path.c_str(), &status) == 0)
         return S_ISREG(status.st_mode);
-    return _missingToo && errno == ENOENT;
+    return _missingToo && errno == ENOENT && ::lstat(_path.c_str(), &status) != 0 && errno == ENOENT;
 }
 
 /// Opens for writing without blocking on a pipe put there since the test, and refuses what is not a regular file;
@@ -69,11 +70,14 @@ int openRegularForWriting(string const& _path, int _flags, struct stat& o_status
 bool writeOutputFile(string const& _path, string const& _data, bool _overwrite)
 {
     // Without --overwrite the file is created exclusively: an existing entry, even a dangling link, is never
-    // written through.
+    // written through. With it a regular file is truncated in place, and a missing one is still created
+    // exclusively, so that a link put there since the test is not followed either.
     if (_overwrite && !isRegularOrMissing(_path, true))
         throwWriteError(_path);
     struct stat status;
-    int const descriptor = openRegularForWriting(_path, O_CREAT | (_overwrite ? O_TRUNC : O_EXCL), status);
+    int descriptor = _overwrite ? openRegularForWriting(_path, O_TRUNC, status) : -1;
+    if (descriptor < 0 && (!_overwrite || errno == ENOENT))
+        descriptor = openRegularForWriting(_path, O_CREAT | O_EXCL, status);
     if (descriptor < 0 && errno == EEXIST && !_overwrite)
         return false;
     if (descriptor < 0)
