@@ -1,16 +1,12 @@
 // Runs the boundary cases on the test machine and compares each call or deployment with the model: the
 // returned bytes, whether it succeeded, was refused with REVERT or failed otherwise, and the storage after it.
 #include <test/differential/Boundary.h>
-
-#include <libcorvel/interface/CompilerStack.h>
-#include <libsource/Error.h>
+#include <test/differential/Compile.h>
 
 #include <test/machine/Machine.h>
 
 #include <libcore/CommonData.h>
 #include <libcore/Keccak256.h>
-
-#include <boost/exception/diagnostic_information.hpp>
 
 #include <functional>
 #include <iostream>
@@ -64,26 +60,10 @@ bytes selector(std::string const& _signature)
 std::variant<std::vector<BoundaryOutcome>, std::string> machineRun(BoundaryCase const& _case, corvel::OrvixVersion _revision,
                                                                    bool _optimise)
 {
-    corvel::CompilerStack stack;
-    stack.addSource("input.cvl", boundarySource(_case));
-    stack.setOrvixVersion(_revision);
-    stack.setOptimiserSettings(_optimise, 200);
-    try
-    {
-        if (!stack.compile())
-        {
-            std::string text = "compilation failed:";
-            for (auto const& error : stack.errors())
-                if (error->type() != corvel::Error::Type::Warning)
-                    text += std::string("\n    ") + error->typeName() + ": " + error->what();
-            return text;
-        }
-    }
-    catch (...)
-    {
-        return "the compiler threw: " + boost::current_exception_diagnostic_information();
-    }
-    bytes const code = stack.object("C").bytecode;
+    auto compiled = compileForMachine(boundarySource(_case), _revision, _optimise);
+    if (auto const* complaint = std::get_if<std::string>(&compiled))
+        return *complaint;
+    bytes const code = std::get<bytes>(std::move(compiled));
     std::vector<BoundaryOutcome> outcomes;
     if (_case.kind == BoundaryCase::Kind::Constructor)
     {

@@ -11,18 +11,16 @@
 // program with the same disagreement when dropping statements finds one; the exit status is then 1.
 
 #include <test/differential/Boundary.h>
+#include <test/differential/Compile.h>
 #include <test/differential/Generator.h>
 #include <test/differential/Model.h>
 
 #include <libcorvel/interface/CompilerStack.h>
-#include <libsource/Error.h>
 
 #include <test/machine/Machine.h>
 
 #include <libcore/CommonData.h>
 #include <libcore/Keccak256.h>
-
-#include <boost/exception/diagnostic_information.hpp>
 
 #include <functional>
 #include <iostream>
@@ -112,27 +110,11 @@ bytes callData(std::vector<bigint> const& _arguments)
 std::variant<std::vector<Observation>, std::string>
 machineRun(std::string const& _source, Run const& _run, corvel::OrvixVersion _revision, bool _optimise, unsigned _runs = 200)
 {
-    corvel::CompilerStack stack;
-    stack.addSource(c_sourceName, _source);
-    stack.setOrvixVersion(_revision);
-    stack.setOptimiserSettings(_optimise, _runs);
-    try
-    {
-        if (!stack.compile())
-        {
-            std::string text = "compilation failed:";
-            for (auto const& error : stack.errors())
-                if (error->type() != corvel::Error::Type::Warning)
-                    text += std::string("\n    ") + error->typeName() + ": " + error->what();
-            return text;
-        }
-    }
-    catch (...)
-    {
-        return "the compiler threw: " + boost::current_exception_diagnostic_information();
-    }
+    auto compiled = compileForMachine(_source, _revision, _optimise, _runs);
+    if (auto const* complaint = std::get_if<std::string>(&compiled))
+        return *complaint;
     dev::test::Machine machine(_revision);
-    dev::test::DeployResult const deployed = machine.deploy(stack.object("C").bytecode);
+    dev::test::DeployResult const deployed = machine.deploy(std::get<bytes>(compiled));
     if (!deployed.identity)
         return std::string("the deployment failed");
     std::vector<Observation> observations;
