@@ -1,6 +1,7 @@
 // Plix text of the code generator, compiled into the context at the current position.
 
 #include <libcorvel/codegen/CompilerContext.h>
+#include <libcorvel/codegen/StackReach.h>
 
 #include <libplix/backends/orvix/AsmCodeGen.h>
 #include <libplix/inlineasm/AsmAnalysis.h>
@@ -64,8 +65,6 @@ std::map<SnippetKey, std::shared_ptr<ParsedSnippet const>>& snippetCache()
 
 /// Routines by name, with their numbers of parameters and return variables.
 using RoutineSignatures = std::map<std::string, std::pair<size_t, size_t>>;
-
-std::string const c_stackTooDeep = "Stack too deep, try removing local variables.";
 
 std::shared_ptr<ParsedSnippet const> parseSnippet(std::string const& _text, OrvixVersion _revision,
                                                   plix::ExternalIdentifierResolver const& _resolver,
@@ -237,7 +236,7 @@ void CompilerContext::appendRoutines(std::string const& _routines)
         if (outOfStackSlots(std::current_exception()))
             if (auto routine = routineOutOfStack(*snippet, _routines, m_placedRoutines, m_orvixVersion))
                 if (auto requester = m_routineRequesters.find(*routine); requester != m_routineRequesters.end())
-                    CORVEL_THROW(CompilerError() << errinfo_sourceLocation(requester->second) << errinfo_comment(c_stackTooDeep));
+                    throwStackTooDeep(requester->second);
         throw;
     }
     m_placedRoutines.merge(definedRoutines(*snippet->block));
