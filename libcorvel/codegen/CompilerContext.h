@@ -67,7 +67,9 @@ public:
 
     void setExperimentalFeatures(std::set<ExperimentalFeature> const& _features) { m_experimentalFeatures = _features; }
     bool experimentalFeatureActive(ExperimentalFeature _feature) const { return m_experimentalFeatures.count(_feature); }
-    void setCompiledContracts(CompiledContracts const& _contracts) { m_compiledContracts = _contracts; }
+    /// Refers to the caller's map, which every context of a compilation shares; it is read only while code is
+    /// generated.
+    void setCompiledContracts(CompiledContracts const& _contracts) { m_compiledContracts = &_contracts; }
     /// Asked by `compiledContract` for a contract missing from the compiled ones.
     void setContractCompilationCallback(ContractCompilationCallback _callback) { m_contractCompiler = std::move(_callback); }
     void setInheritanceHierarchy(std::vector<ContractDefinition const*> const& _hierarchy)
@@ -244,8 +246,10 @@ private:
     std::shared_ptr<zol::Assembly> m_assembly;
     OrvixVersion m_orvixVersion;
     std::set<ExperimentalFeature> m_experimentalFeatures;
-    /// Grows when a missing contract is compiled on demand.
-    mutable CompiledContracts m_compiledContracts;
+    /// Not owned: a copy per context would make a compilation's memory grow with the square of its contracts.
+    CompiledContracts const* m_compiledContracts = nullptr;
+    /// The contracts that this context had compiled on demand.
+    mutable CompiledContracts m_contractsCompiledOnDemand;
     ContractCompilationCallback m_contractCompiler;
     std::map<Declaration const*, std::pair<u256, unsigned>> m_stateVariables;
     /// A stack of base offsets per declaration: the same one can be active more than once.

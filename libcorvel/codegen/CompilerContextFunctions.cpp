@@ -130,16 +130,22 @@ ModifierDefinition const& CompilerContext::resolveVirtualFunctionModifier(Modifi
 
 zol::Assembly const& CompilerContext::compiledContract(ContractDefinition const& _contract) const
 {
-    auto entry = m_compiledContracts.find(&_contract);
-    if (entry != m_compiledContracts.end())
-        return *entry->second;
+    if (m_compiledContracts)
+    {
+        auto entry = m_compiledContracts->find(&_contract);
+        if (entry != m_compiledContracts->end())
+            return *entry->second;
+    }
+    auto onDemand = m_contractsCompiledOnDemand.find(&_contract);
+    if (onDemand != m_contractsCompiledOnDemand.end())
+        return *onDemand->second;
     internalAssert(m_contractCompiler, "Compiled contract not found.");
     // Code borrowed from a base can create a contract that the driver did not know this one depends on. A
     // creation that cannot be compiled (a cycle, an abstract contract) is refused at the node being compiled.
     try
     {
         zol::Assembly const& assembly = m_contractCompiler(_contract);
-        m_compiledContracts[&_contract] = &assembly;
+        m_contractsCompiledOnDemand[&_contract] = &assembly;
         return assembly;
     }
     catch (CompilerError& _error)

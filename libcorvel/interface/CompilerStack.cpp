@@ -91,6 +91,10 @@ void CompilerStack::reset(bool _keepSources)
     m_scopes.clear();
     m_sourceOrder.clear();
     m_contracts.clear();
+    m_contractsByName.clear();
+    m_compiledContracts.clear();
+    m_lastMetadataSources = {};
+    m_sourceIndices.clear();
     m_sourceHashes.clear();
     m_errorReporter.clear();
 }
@@ -253,13 +257,16 @@ vector<string> CompilerStack::sourceNames() const
     return names;
 }
 
-map<string, unsigned> CompilerStack::sourceIndices() const
+map<string, unsigned> const& CompilerStack::sourceIndices() const
 {
-    map<string, unsigned> indices;
-    unsigned index = 0;
-    for (auto const& entry : m_sources)
-        indices[entry.first] = index++;
-    return indices;
+    if (m_sourceIndices.size() != m_sources.size())
+    {
+        m_sourceIndices.clear();
+        unsigned index = 0;
+        for (auto const& entry : m_sources)
+            m_sourceIndices[entry.first] = index++;
+    }
+    return m_sourceIndices;
 }
 
 Scanner const& CompilerStack::scanner(string const& _sourceName) const

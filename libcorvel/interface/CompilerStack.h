@@ -102,7 +102,7 @@ public:
     /// Every source name in sorted order, the imported files included.
     std::vector<std::string> sourceNames() const;
     /// The position of each name in `sourceNames`: source maps and syntax-tree locations name sources by it.
-    std::map<std::string, unsigned> sourceIndices() const;
+    std::map<std::string, unsigned> const& sourceIndices() const;
     /// Needs at least one source.
     Scanner const& scanner(std::string const& _sourceName) const;
     /// Needs a successful parse.
@@ -238,6 +238,16 @@ private:
     std::map<ASTNode const*, std::shared_ptr<DeclarationContainer>> m_scopes;
     std::vector<Source const*> m_sourceOrder;
     std::map<std::string, Contract> m_contracts;
+    /// How many records hold a contract of each plain name.
+    std::map<std::string, size_t> m_contractsByName;
+    /// The contracts of the last compilation, shared by the code generator and the clones.
+    CompiledContracts m_compiledContracts;
+    /// The names of the sources that the unit whose contract was compiled last depends on: the contracts of one
+    /// unit share them, and finding them walks the unit.
+    mutable std::pair<SourceUnit const*, std::set<std::string>> m_lastMetadataSources;
+    /// Built once for the source maps of all contracts; sources are only ever added between two resets, so a
+    /// count that still matches means the same sources.
+    mutable std::map<std::string, unsigned> m_sourceIndices;
     /// The Keccak-256 and Hivel hashes of each source text, computed once for the metadata of all contracts.
     mutable std::map<std::string, std::pair<h256, h256>> m_sourceHashes;
     ErrorList m_errorList;

@@ -107,7 +107,10 @@ bool CompilerStack::runAnalysisPasses()
             // A second contract of the same fully qualified name gets no record; its duplicate is reported.
             auto [record, inserted] = m_contracts.try_emplace(contract->fullyQualifiedName());
             if (inserted)
+            {
                 record->second.contract = contract;
+                ++m_contractsByName[contract->name()];
+            }
         }
 
     vector<SourceUnit const*> units;

@@ -74,13 +74,14 @@ zol::LinkerObject assembled(Assemble const& _assemble, string const& _part)
 
 void CompilerStack::generateCode()
 {
-    CompiledContracts compiled;
+    m_compiledContracts.clear();
+    m_lastMetadataSources = {};
     set<ContractDefinition const*> inProgress;
     for (Source const* source : m_sourceOrder)
         for (ASTPointer<ASTNode> const& node : source->ast->nodes())
             if (auto const* contract = dynamic_cast<ContractDefinition const*>(node.get()))
                 if (isRequestedContract(*contract))
-                    compileContract(*contract, compiled, inProgress);
+                    compileContract(*contract, m_compiledContracts, inProgress);
     link();
 }
 
@@ -149,15 +150,11 @@ zol::LinkerObject CompilerStack::compileClone(Contract const& _contract) const
     if (_contract.contract->isLibrary())
         return {};
     // The contracts the clone's constructor may create were all compiled with the contract itself.
-    CompiledContracts compiled;
-    for (auto const& [name, record] : m_contracts)
-        if (record.compiler)
-            compiled[record.contract] = &record.compiler->assembly();
     // A clone the assembler cannot build is left empty: nothing else depends on it.
     try
     {
         Compiler cloneCompiler(m_orvixVersion, m_optimize, m_optimizeRuns);
-        cloneCompiler.compileClone(*_contract.contract, compiled);
+        cloneCompiler.compileClone(*_contract.contract, m_compiledContracts);
         zol::LinkerObject object = cloneCompiler.assembledObject();
         object.link(m_libraries);
         return object;
@@ -176,15 +173,24 @@ string CompilerStack::createMetadata(Contract const& _contract) const
     meta["compiler"]["version"] = VersionStringStrict;
 
     SourceUnit const& unit = _contract.contract->sourceUnit();
-    set<string> referencedSources{unit.annotation().path};
-    for (SourceUnit const* imported : unit.referencedSourceUnits(true))
-        referencedSources.insert(imported->annotation().path);
-
-    meta["sources"] = Json::objectValue;
-    for (auto const& [name, source] : m_sources)
+    if (m_lastMetadataSources.first != &unit)
     {
-        if (!referencedSources.count(name))
+        set<string> referencedSources{unit.annotation().path};
+        for (SourceUnit const* imported : unit.referencedSourceUnits(true))
+            referencedSources.insert(imported->annotation().path);
+        m_lastMetadataSources = {&unit, std::move(referencedSources)};
+    }
+    set<string> const& referencedSources = m_lastMetadataSources.second;
+
+    // Both are ordered by name; walking the contract's own sources keeps the time of all metadata in the sum of
+    // their sizes rather than in contracts times sources.
+    meta["sources"] = Json::objectValue;
+    for (string const& name : referencedSources)
+    {
+        auto const found = m_sources.find(name);
+        if (found == m_sources.end())
             continue;
+        Source const& source = found->second;
         internalAssert(source.scanner, "Scanner not available");
         string const& text = source.scanner->source();
         auto hashes = m_sourceHashes.find(name);

@@ -94,13 +94,7 @@ string CompilerStack::filesystemFriendlyName(string const& _contractName) const
 {
     Contract const& record = contract(_contractName);
     internalAssert(record.contract, "");
-    bool const shared = any_of(m_contracts.begin(), m_contracts.end(),
-                               [&](auto const& _entry)
-                               {
-                                   return _entry.second.contract && _entry.second.contract != record.contract &&
-                                          _entry.second.contract->name() == record.contract->name();
-                               });
-    if (!shared)
+    if (m_contractsByName.at(record.contract->name()) < 2)
         return record.contract->name();
     string friendly = _contractName;
     replace_if(
