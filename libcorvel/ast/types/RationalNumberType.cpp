@@ -11,6 +11,7 @@
 #include <limits>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 using namespace dev;
 using namespace dev::corvel;
@@ -22,6 +23,8 @@ using Rational = RationalNumberType::Rational;
 
 /// Folded constants stay below this many bits, so that no fold builds a number the machine could never hold.
 constexpr unsigned c_precisionBits = 4096;
+/// An integer of more decimal digits is at least 10^1234, above 2^4097: its highest set bit is past the bound.
+constexpr size_t c_maxSignificantDigits = 1234;
 
 struct Unit
 {
@@ -122,33 +125,73 @@ bool fitsPrecisionBase2(bigint const& _mantissa, uint32_t _exponent)
     return fitsPrecisionBaseX(_mantissa, 1.0, _exponent);
 }
 
+/// Texts up to this many digits are read digit group by digit group; longer ones are split.
+constexpr size_t c_directDigits = 256;
+
+/// The value of a text of decimal digits. A long text is read as two parts, the upper one scaled by a power of ten
+/// of c_directDigits * 2^k digits (`_powers[k]`, shared by all parts), so that the time follows the cost of large
+/// products instead of the square of the length.
+bigint decimalDigitsValue(std::string_view _digits, std::vector<bigint>& _powers)
+{
+    if (_digits.size() <= c_directDigits)
+    {
+        // Groups of 19 digits fit in 64 bits.
+        constexpr size_t c_group = 19;
+        bigint value = 0;
+        for (size_t start = 0; start < _digits.size(); start += c_group)
+        {
+            std::string_view const group = _digits.substr(start, c_group);
+            uint64_t groupValue = 0;
+            uint64_t scale = 1;
+            for (char c : group)
+            {
+                groupValue = groupValue * 10 + uint64_t(c - '0');
+                scale *= 10;
+            }
+            value = value * scale + groupValue;
+        }
+        return value;
+    }
+    size_t level = 0;
+    while ((c_directDigits << (level + 1)) < _digits.size())
+        ++level;
+    while (_powers.size() <= level)
+        _powers.push_back(_powers.empty() ? boost::multiprecision::pow(bigint(10), unsigned(c_directDigits))
+                                          : bigint(_powers.back() * _powers.back()));
+    size_t const lowDigits = c_directDigits << level;
+    std::string_view const high = _digits.substr(0, _digits.size() - lowDigits);
+    return decimalDigitsValue(high, _powers) * _powers[level] +
+           decimalDigitsValue(_digits.substr(_digits.size() - lowDigits), _powers);
+}
+
+bool isDecimalDigits(std::string_view _text)
+{
+    return std::all_of(_text.begin(), _text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 /// Decimal digits only; a leading zero does not make the number octal.
 std::optional<bigint> readDecimal(std::string_view _digits)
 {
-    if (_digits.empty())
+    if (_digits.empty() || !isDecimalDigits(_digits))
         return std::nullopt;
-    bigint value = 0;
-    for (char c : _digits)
-    {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        value = value * 10 + (c - '0');
-    }
-    return value;
+    std::vector<bigint> powers;
+    return decimalDigitsValue(_digits, powers);
 }
 
 std::optional<bigint> readHexadecimal(std::string_view _digits)
 {
     if (_digits.empty())
         return std::nullopt;
-    bigint value = 0;
-    for (char c : _digits)
+    std::vector<uint8_t> nibbles(_digits.size());
+    for (size_t i = 0; i < _digits.size(); ++i)
     {
-        int digit = fromHex(c);
+        int digit = fromHex(_digits[i]);
         if (digit < 0)
             return std::nullopt;
-        value = (value << 4) + digit;
+        nibbles[i] = uint8_t(digit);
     }
+    bigint value;
+    boost::multiprecision::import_bits(value, nibbles.begin(), nibbles.end(), 4, true);
     return value;
 }
 
@@ -191,6 +234,16 @@ std::optional<Rational> numberValue(std::string const& _text)
     std::optional<int64_t> exponent = readExponent(std::string_view(_text).substr(mark + 1));
     if (!exponent)
         return std::nullopt;
+    // An integer mantissa of more significant digits than 2^4097 has fails the precision test of a positive
+    // exponent whatever its digits; it is refused without being read. A shorter one is read and tested below.
+    std::string_view const integerMantissa = std::string_view(_text).substr(0, mark);
+    if (*exponent > 0 && integerMantissa.find('.') == std::string_view::npos)
+    {
+        size_t const significant =
+            integerMantissa.size() - std::min(integerMantissa.find_first_not_of('0'), integerMantissa.size());
+        if (significant > c_maxSignificantDigits)
+            return std::nullopt;
+    }
     auto [valid, mantissa] = RationalNumberType::parseRational(_text.substr(0, mark));
     if (!valid)
         return std::nullopt;
@@ -335,6 +388,74 @@ std::optional<Rational> fold(Token::Value _operator, Rational const& _left, Rati
     }
 }
 
+/// Appends the decimal digits of `_value`, which is below `_powers[_level]` squared, by writing its quotient and
+/// remainder by `_powers[_level]` in turn: two divisions by half-length numbers cost a fraction of the many divisions
+/// by a word that writing digit group after digit group takes. A padded part keeps its leading zeros.
+void appendDecimalDigits(bigint const& _value, int _level, bool _padded, std::vector<bigint> const& _powers, std::string& _text)
+{
+    if (_level < 0)
+    {
+        std::string const digits = _value.str();
+        if (_padded)
+            _text.append(c_directDigits - digits.size(), '0');
+        _text += digits;
+        return;
+    }
+    if (!_padded && _value < _powers[size_t(_level)])
+    {
+        appendDecimalDigits(_value, _level - 1, false, _powers, _text);
+        return;
+    }
+    bigint high;
+    bigint low;
+    boost::multiprecision::divide_qr(_value, _powers[size_t(_level)], high, low);
+    appendDecimalDigits(high, _level - 1, _padded, _powers, _text);
+    appendDecimalDigits(low, _level - 1, true, _powers, _text);
+}
+
+/// The decimal text of a number, as the number library writes it, in less time for long numbers.
+std::string decimalText(bigint const& _number)
+{
+    bigint const magnitude = absolute(_number);
+    std::vector<bigint> powers{boost::multiprecision::pow(bigint(10), unsigned(c_directDigits))};
+    if (magnitude < powers.front())
+        return _number.str();
+    while (powers.back() * powers.back() <= magnitude)
+        powers.push_back(powers.back() * powers.back());
+    std::string text = _number < 0 ? "-" : "";
+    appendDecimalDigits(magnitude, int(powers.size()) - 1, false, powers, text);
+    return text;
+}
+
+/// Numbers above this many bits have more than 32 digits and are shortened without writing all of them.
+constexpr unsigned c_longNumberBits = 65536;
+
+/// The shortened decimal text of a number of more than c_longNumberBits bits: its first four characters (the
+/// minus sign counts), the number of the characters left out, and its last four digits.
+std::string shortenedLongNumber(bigint const& _number)
+{
+    bigint const magnitude = absolute(_number);
+    // 10^exponent <= magnitude < 10^(exponent + 1); the estimate from the highest bit is off by one at most.
+    auto exponent = unsigned(std::floor(double(mostSignificantBit(magnitude)) * 0.30102999566398120));
+    bigint power = boost::multiprecision::pow(bigint(10), exponent);
+    while (power > magnitude)
+    {
+        power /= 10;
+        --exponent;
+    }
+    while (power * 10 <= magnitude)
+    {
+        power *= 10;
+        ++exponent;
+    }
+    size_t const length = size_t(exponent) + 1 + (_number < 0 ? 1 : 0);
+    unsigned const leadingDigits = _number < 0 ? 3 : 4;
+    bigint const leading = magnitude / boost::multiprecision::pow(bigint(10), exponent + 1 - leadingDigits);
+    std::string trailing = bigint(magnitude % 10000).str();
+    trailing.insert(0, 4 - trailing.size(), '0');
+    return (_number < 0 ? "-" : "") + leading.str() + "...(" + std::to_string(length - 8) + " digits omitted)..." + trailing;
+}
+
 } // namespace
 
 std::pair<bool, Rational> RationalNumberType::parseRational(std::string const& _value)
@@ -347,9 +468,7 @@ std::pair<bool, Rational> RationalNumberType::parseRational(std::string const& _
     }
     std::string_view integral = std::string_view(_value).substr(0, point);
     std::string_view fraction = std::string_view(_value).substr(point + 1);
-    auto isDigits = [](std::string_view _text)
-    { return std::all_of(_text.begin(), _text.end(), [](char c) { return c >= '0' && c <= '9'; }); };
-    if (!isDigits(integral) || !isDigits(fraction))
+    if (!isDecimalDigits(integral) || !isDecimalDigits(fraction))
         return {false, Rational(0)};
     std::string_view significant = fraction.substr(std::min(fraction.find_first_not_of('0'), fraction.size()));
     bigint numerator = significant.empty() ? bigint(0) : *readDecimal(significant);
@@ -395,6 +514,10 @@ TypePointer Type::forLiteral(Literal const& _literal)
 
 std::string RationalNumberType::bigintToReadableString(bigint const& _number)
 {
+    // Writing every digit of a long number takes time in the square of its length; the shortened text needs only
+    // the number of digits and the digits at both ends.
+    if (_number != 0 && mostSignificantBit(absolute(_number)) > c_longNumberBits)
+        return shortenedLongNumber(_number);
     std::string text = _number.str();
     if (text.size() > 32)
         text =
@@ -412,7 +535,7 @@ std::string RationalNumberType::toString(bool) const
 
 std::string RationalNumberType::richIdentifier() const
 {
-    return "t_rational_" + m_value.numerator().str() + "_by_" + m_value.denominator().str();
+    return "t_rational_" + decimalText(m_value.numerator()) + "_by_" + decimalText(m_value.denominator());
 }
 
 bool RationalNumberType::operator==(Type const& _other) const

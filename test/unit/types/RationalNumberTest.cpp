@@ -106,6 +106,59 @@ TEST(RationalNumbers, longLiterals)
     EXPECT_EQ(nameOf(x->binaryOperatorResult(Token::Sub, x)), "int_const 0");
 }
 
+/// The decimal text of 2 to the power `_exponent`, written by the number library rather than the literal reader.
+std::string powerOf2(unsigned _exponent)
+{
+    return (bigint(1) << _exponent).str();
+}
+
+/// Digits with runs of zeros, so that the parts a long text is split into start with zeros too.
+std::string mixedDigits(size_t _count, unsigned _base)
+{
+    std::string digits;
+    for (size_t i = 0; i < _count; ++i)
+        digits += (i / 300) % 3 == 1 ? '0' : "0123456789abcdef"[(i * 7919 + i / 13) % _base];
+    return digits;
+}
+
+TEST(RationalNumbers, longLiteralValues)
+{
+    // Read independently by the number library's own parser, which takes a leading zero for octal.
+    for (std::string const& digits : {"9" + mixedDigits(20000, 10), std::string(3000, '0') + "1" + mixedDigits(5000, 10)})
+        EXPECT_EQ(constant(digits)->richIdentifier(),
+                  "t_rational_" + bigint(digits.substr(digits.find_first_not_of('0'))).str() + "_by_1");
+    for (std::string const& digits : {"f" + mixedDigits(20001, 16), "1" + mixedDigits(20000, 16)})
+        EXPECT_EQ(constant("0x" + digits)->richIdentifier(), "t_rational_" + bigint("0x" + digits).str() + "_by_1");
+
+    // clang-format off
+    LiteralCase const cases[] = {
+        // 2^4092 * 10 has its highest bit at 4095; one bit more in the mantissa passes the bound.
+        {powerOf2(4092) + "e1", Unit::None, "int_const " + RationalNumberType::bigintToReadableString((bigint(1) << 4092) * 10)},
+        {powerOf2(4093) + "e1", Unit::None, "null"},
+        {std::string(100000, '0') + powerOf2(4092) + "e1", Unit::None,
+         "int_const " + RationalNumberType::bigintToReadableString((bigint(1) << 4092) * 10)},
+        {std::string(100000, '0') + powerOf2(4093) + "e1", Unit::None, "null"},
+        // 1235 digits are refused with a positive exponent, kept with none or a negative one.
+        {power10(1234) + "e1", Unit::None, "null"},
+        {power10(1234) + "e0", Unit::None, "int_const 1000...(1227 digits omitted)...0000"},
+        {power10(1234) + "e-1", Unit::None, "int_const 1000...(1226 digits omitted)...0000"},
+        {"9" + std::string(200000, '9') + "e1", Unit::None, "null"},
+        // A long fraction may still be a small number.
+        {"0.5" + std::string(100000, '0') + "e1", Unit::None, "int_const 5"},
+        {"0." + std::string(100000, '0') + "e5", Unit::None, "int_const 0"},
+        {"25." + std::string(50000, '0') + "1", Unit::None,
+         "rational_const 2500...(49995 digits omitted)...0001 / 1000...(49994 digits omitted)...0000"},
+        // Its denominator, 10^50001, is past the bound for a negative exponent.
+        {"25." + std::string(50000, '0') + "1e-1", Unit::None, "null"},
+    };
+    // clang-format on
+    for (LiteralCase const& c : cases)
+    {
+        SCOPED_TRACE(c.text.substr(0, 40));
+        EXPECT_EQ(nameOf(Type::forLiteral(numberLiteral(c.text, c.unit))), c.value);
+    }
+}
+
 TEST(RationalNumbers, folding)
 {
     std::string const twoTo32 = "4294967296";
@@ -227,6 +280,18 @@ TEST(RationalNumbers, texts)
     EXPECT_EQ(constant("0x" + std::string(64, 'f'))->toString(), "int_const 1157...(70 digits omitted)...9935");
     EXPECT_EQ(constant("-0x8" + std::string(63, '0'))->toString(), "int_const -578...(70 digits omitted)...9968");
     EXPECT_EQ(constant(power10(18))->toString(), "int_const 1000000000000000000");
+    // Numbers of many thousand digits are shortened without writing every digit: the count of digits comes from the
+    // highest bit, off by one on either side of a power of ten.
+    for (std::string const& digits :
+         {power10(30000), std::string(30000, '9'), "1" + std::string(29999, '0') + "7", "4" + mixedDigits(40000, 10)})
+    {
+        SCOPED_TRACE(digits.size());
+        std::string const omitted = "...(" + std::to_string(digits.size() - 8) + " digits omitted)...";
+        EXPECT_EQ(constant(digits)->toString(), "int_const " + digits.substr(0, 4) + omitted + digits.substr(digits.size() - 4));
+        std::string const negative = "...(" + std::to_string(digits.size() - 7) + " digits omitted)...";
+        EXPECT_EQ(constant("-" + digits)->toString(),
+                  "int_const -" + digits.substr(0, 3) + negative + digits.substr(digits.size() - 4));
+    }
     EXPECT_EQ(constant("0.5")->richIdentifier(), "t_rational_1_by_2");
     EXPECT_EQ(constant("-1")->richIdentifier(), "t_rational_-1_by_1");
     EXPECT_EQ(constant("0")->richIdentifier(), "t_rational_0_by_1");
