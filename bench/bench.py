@@ -234,6 +234,44 @@ contract IndexChain {{
 """
 
 
+def empty_contracts(n):
+    """n empty contracts in one source."""
+    return "pragma corvel >=0.4.0;\n" + "".join(f"contract E{c} {{}}\n" for c in range(n))
+
+
+def one_line_sources(n):
+    """n sources of one line, each an empty contract."""
+    return {f"s{i}.cvl": f"contract S{i} {{}}\n" for i in range(n)}
+
+
+def import_chain(n):
+    """n sources, each importing the next and holding a contract; the metadata of the first lists every source."""
+    def source(i):
+        imported = f'import "c{i + 1}.cvl";\n' if i + 1 < n else ""
+        return f"pragma corvel >=0.4.0;\n{imported}contract C{i} {{ function f() public pure returns (uint) {{ return {i}; }} }}\n"
+    return {f"c{i}.cvl": source(i) for i in range(n)}
+
+
+def long_decimal(n):
+    """A decimal literal of n digits, folded to a small constant."""
+    digits = "".join(str((i * 7 + 3) % 10) for i in range(n - 1))
+    return f"""pragma corvel >=0.4.0;
+contract Decimal {{
+    function f() public pure returns (uint) {{ return 9{digits} % 1000003; }}
+}}
+"""
+
+
+def long_hexadecimal(n):
+    """A hexadecimal literal of n digits, folded to a small constant."""
+    digits = "".join("0123456789abcdef"[(i * 7 + 3) % 16] for i in range(n - 1))
+    return f"""pragma corvel >=0.4.0;
+contract Hexadecimal {{
+    function f() public pure returns (uint) {{ return 0xf{digits} % 1000003; }}
+}}
+"""
+
+
 # name, generator, n at scale 1
 SHAPES = [
     ("functions", many_functions, 100),
@@ -257,6 +295,16 @@ DEPTH_SHAPES = [
     ("inline-nesting", nested_inline_arrays, 127),
     ("coder-nesting", coder_v2_nesting, 100),
     ("index-chain", index_chain, 160),
+]
+
+# Shapes of many contracts or sources, and of long literals: measured with SCALE_MODES. A generator that returns a
+# mapping gives several sources, by name.
+SCALE_SHAPES = [
+    ("empty", empty_contracts, 1000),
+    ("sources", one_line_sources, 1000),
+    ("imports", import_chain, 250),
+    ("decimal", long_decimal, 125000),
+    ("hex", long_hexadecimal, 125000),
 ]
 
 COMBINED = "abi,asm,ast,bin,bin-runtime,devdoc,hashes,metadata,opcodes,srcmap,srcmap-runtime,userdoc"
@@ -288,10 +336,18 @@ DEPTH_MODES = [
 ]
 
 
-def standard_input(path, selection):
+# The same for SCALE_SHAPES; standard JSON asks for every output but the gas estimates.
+SCALE_MODES = [
+    ("--bin", ["--bin"]),
+    ("--combined-json", ["--combined-json", COMBINED]),
+    ("--standard-json", None),
+]
+
+
+def standard_input(paths, selection):
     return json.dumps({
         "language": "Corvel",
-        "sources": {path.name: {"content": path.read_text()}},
+        "sources": {path.name: {"content": path.read_text()} for path in paths},
         "settings": {
             "optimizer": {"enabled": True, "runs": 200},
             "outputSelection": selection,
@@ -299,7 +355,7 @@ def standard_input(path, selection):
     }).encode()
 
 
-def measure(corvelc, arguments, path, runs, selection):
+def measure(corvelc, arguments, paths, runs, selection):
     """(least CPU seconds, peak MiB) of `runs` compilations.
 
     A child forked from this script starts with the script's own resident set, so the peak is taken by GNU time,
@@ -309,13 +365,14 @@ def measure(corvelc, arguments, path, runs, selection):
         with tempfile.TemporaryFile() as given, tempfile.TemporaryFile() as output, \
                 tempfile.TemporaryFile() as errors, tempfile.NamedTemporaryFile("r") as peak:
             if arguments is None:
-                given.write(standard_input(path, selection))
+                given.write(standard_input(paths, selection))
                 given.seek(0)
                 command = [corvelc, "--standard-json"]
             else:
-                command = [corvelc, *arguments, str(path)]
+                command = [corvelc, *arguments, *(path.name for path in paths)]
+            # In the sources' folder, so that imports name them as the standard input does.
             child = subprocess.Popen([TIME, "-f", "%M", "-o", peak.name, *command], stdin=given, stdout=output,
-                                     stderr=errors)
+                                     stderr=errors, cwd=paths[0].parent)
             _, status, usage = os.wait4(child.pid, 0)
             errors.seek(0)
             failure = errors.read().decode()
@@ -325,7 +382,7 @@ def measure(corvelc, arguments, path, runs, selection):
                 failure += "".join(error["formattedMessage"] for error in json.load(output).get("errors", [])
                                    if error["severity"] == "error")
             if status or (arguments is None and failure):
-                sys.exit(f"{' '.join(command)} failed on {path}:\n{failure[-2000:]}")
+                sys.exit(f"{' '.join(command[:3])} failed on {paths[0]}:\n{failure[-2000:]}")
             samples.append((usage.ru_utime + usage.ru_stime, int(peak.read().split()[-1]) / 1024))
     return min(samples)
 
@@ -335,7 +392,7 @@ def main():
     parser.add_argument("corvelc")
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--scale", type=float, default=1.0)
-    parser.add_argument("--shape", action="append", choices=[name for name, _, _ in SHAPES + GAS_SHAPES + DEPTH_SHAPES])
+    parser.add_argument("--shape", action="append", choices=[name for name, _, _ in SHAPES + GAS_SHAPES + DEPTH_SHAPES + SCALE_SHAPES])
     parser.add_argument("--keep", type=Path)
     options = parser.parse_args()
     corvelc = os.path.abspath(options.corvelc)
@@ -345,26 +402,34 @@ def main():
         folder.mkdir(parents=True, exist_ok=True)
         groups = [(SHAPES, MODES, {"*": {"*": ["*"], "": ["ast"]}}),
                   (GAS_SHAPES, GAS_MODES, {"*": {"*": ["orvix.gasEstimates"]}}),
-                  (DEPTH_SHAPES, DEPTH_MODES, None)]
+                  (DEPTH_SHAPES, DEPTH_MODES, None),
+                  (SCALE_SHAPES, SCALE_MODES, {"*": {"*": ["abi", "metadata", "orvix.assembly", "orvix.bytecode",
+                                                          "orvix.deployedBytecode"], "": ["ast"]}})]
         for shapes, modes, selection in groups:
             chosen = [shape for shape in shapes if not options.shape or shape[0] in options.shape]
             if not chosen:
                 continue
-            print(f"{'shape':12} {'n':>5} {'lines':>6}  " + "  ".join(f"{mode:>22}" for mode, _ in modes))
-            print(f"{'':26}" + "  ".join(f"{'s':>10} {'MiB':>11}" for _ in modes))
+            print(f"{'shape':14} {'n':>6} {'lines':>6}  " + "  ".join(f"{mode:>22}" for mode, _ in modes))
+            print(f"{'':29}" + "  ".join(f"{'s':>10} {'MiB':>11}" for _ in modes))
             for name, generate, base in chosen:
                 n = max(1, round(base * options.scale))
                 times = []
                 for size in (n, 2 * n, 4 * n):
-                    path = folder / f"{name}_{size}.cvl"
-                    path.write_text(generate(size))
-                    lines = path.read_text().count("\n")
-                    figures = [measure(corvelc, arguments, path, options.runs, selection) for _, arguments in modes]
+                    texts = generate(size)
+                    if isinstance(texts, str):
+                        texts = {f"{name}_{size}.cvl": texts}
+                    place = folder / f"{name}_{size}" if len(texts) > 1 else folder
+                    place.mkdir(exist_ok=True)
+                    paths = [place / file for file in texts]
+                    for path, text in zip(paths, texts.values()):
+                        path.write_text(text)
+                    lines = sum(text.count("\n") for text in texts.values())
+                    figures = [measure(corvelc, arguments, paths, options.runs, selection) for _, arguments in modes]
                     times.append([seconds for seconds, _ in figures])
-                    print(f"{name:12} {size:5} {lines:6}  " +
+                    print(f"{name:14} {size:6} {lines:6}  " +
                           "  ".join(f"{seconds:10.3f} {memory:11.1f}" for seconds, memory in figures))
                 growth = [large / small if small else float("nan") for small, large in zip(times[0], times[2])]
-                print(f"{'':12} {'growth n to 4n':>12}  " + "  ".join(f"{ratio:22.2f}" for ratio in growth))
+                print(f"{'':14} {'growth n to 4n':>13}  " + "  ".join(f"{ratio:22.2f}" for ratio in growth))
 
 
 if __name__ == "__main__":
