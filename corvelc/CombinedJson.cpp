@@ -79,12 +79,10 @@ string combinedJson(CompilerStack const& _compiler, map<string, string> const& _
     {
         output["sources"] = Json::Value(Json::objectValue);
         bool const legacy = !_items.count("compact-format");
-        map<string, unsigned> const indices = _compiler.sourceIndices();
+        // One converter for all sources: each would copy the list of every source.
+        ASTJsonConverter converter(legacy, _compiler.sourceIndices());
         for (auto const& source : _sources)
-        {
-            ASTJsonConverter converter(legacy, indices);
             output["sources"][source.first]["AST"] = converter.toJson(_compiler.ast(source.first));
-        }
     }
     return _pretty ? jsonPrettyPrint(output) : jsonCompactPrint(output);
 }

@@ -43,6 +43,8 @@ void outputSyntaxTrees(SyntaxTreeForm _form, string const& _title, CompilerStack
     bool const text = _form == SyntaxTreeForm::Text;
     bool const legacy = _form == SyntaxTreeForm::LegacyJson;
 
+    // One converter for all sources: each would copy the list of every source.
+    ASTJsonConverter converter(legacy, _compiler.sourceIndices());
     if (_createFile)
     {
         for (auto const& [name, content] : _sources)
@@ -51,7 +53,7 @@ void outputSyntaxTrees(SyntaxTreeForm _form, string const& _title, CompilerStack
             if (text)
                 ASTPrinter(_compiler.ast(name), content).print(data);
             else
-                ASTJsonConverter(legacy, _compiler.sourceIndices()).print(data, _compiler.ast(name));
+                converter.print(data, _compiler.ast(name));
             string const fileName = boost::filesystem::path(name).filename().string();
             _createFile(fileName + (text ? ".ast" : "_json.ast"), data.str());
         }
@@ -59,7 +61,6 @@ void outputSyntaxTrees(SyntaxTreeForm _form, string const& _title, CompilerStack
     }
 
     ASTPrinter::GasMap const gas = text ? statementGas(_compiler, roots, _orvixVersion) : ASTPrinter::GasMap();
-    map<string, unsigned> const indices = _compiler.sourceIndices();
     ostringstream out;
     out << _title << "\n\n";
     for (auto const& [name, content] : _sources)
@@ -68,7 +69,7 @@ void outputSyntaxTrees(SyntaxTreeForm _form, string const& _title, CompilerStack
         if (text)
             ASTPrinter(_compiler.ast(name), content, gas).print(out);
         else
-            ASTJsonConverter(legacy, indices).print(out, _compiler.ast(name));
+            converter.print(out, _compiler.ast(name));
     }
     // One write: the trees of large sources are long.
     _out << out.str();

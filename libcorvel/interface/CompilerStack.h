@@ -248,8 +248,9 @@ private:
     /// Built once for the source maps of all contracts; sources are only ever added between two resets, so a
     /// count that still matches means the same sources.
     mutable std::map<std::string, unsigned> m_sourceIndices;
-    /// The Keccak-256 and Hivel hashes of each source text, computed once for the metadata of all contracts.
-    mutable std::map<std::string, std::pair<h256, h256>> m_sourceHashes;
+    /// The Keccak-256 and Hivel hashes of each source text as the metadata writes them, computed once for the
+    /// metadata of all contracts.
+    mutable std::map<std::string, std::pair<std::string, std::string>> m_sourceHashes;
     ErrorList m_errorList;
     ErrorReporter m_errorReporter;
     bool m_metadataLiteralSources = false;

@@ -195,15 +195,18 @@ string CompilerStack::createMetadata(Contract const& _contract) const
         string const& text = source.scanner->source();
         auto hashes = m_sourceHashes.find(name);
         if (hashes == m_sourceHashes.end())
-            hashes = m_sourceHashes.emplace(name, pair{keccak256(text), hivelHash(text)}).first;
+            hashes =
+                m_sourceHashes
+                    .emplace(name, pair{"0x" + toHex(keccak256(text).asBytes()), "hvlr://" + toHex(hivelHash(text).asBytes())})
+                    .first;
         Json::Value& entry = meta["sources"][name];
-        entry["keccak256"] = "0x" + toHex(hashes->second.first.asBytes());
+        entry["keccak256"] = hashes->second.first;
         if (m_metadataLiteralSources)
             entry["content"] = text;
         else
         {
             entry["urls"] = Json::arrayValue;
-            entry["urls"].append("hvlr://" + toHex(hashes->second.second.asBytes()));
+            entry["urls"].append(hashes->second.second);
         }
     }
 

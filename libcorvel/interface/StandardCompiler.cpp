@@ -429,7 +429,9 @@ void StandardCompiler::compileSources(Json::Value& o_errors)
 
 Json::Value StandardCompiler::sourcesOutput(Json::Value const& _outputSelection)
 {
-    map<string, unsigned> const sourceIndices = m_compilerStack.sourceIndices();
+    // One converter of each form for all sources: each would copy the list of every source.
+    ASTJsonConverter compact(false, m_compilerStack.sourceIndices());
+    ASTJsonConverter legacy(true, m_compilerStack.sourceIndices());
     Json::Value sources(Json::objectValue);
     unsigned sourceIndex = 0;
     for (string const& sourceName : m_compilerStack.sourceNames())
@@ -437,9 +439,9 @@ Json::Value StandardCompiler::sourcesOutput(Json::Value const& _outputSelection)
         Json::Value sourceResult(Json::objectValue);
         sourceResult["id"] = sourceIndex++;
         if (isArtifactRequested(_outputSelection, sourceName, "", "ast"))
-            sourceResult["ast"] = ASTJsonConverter(false, sourceIndices).toJson(m_compilerStack.ast(sourceName));
+            sourceResult["ast"] = compact.toJson(m_compilerStack.ast(sourceName));
         if (isArtifactRequested(_outputSelection, sourceName, "", "legacyAST"))
-            sourceResult["legacyAST"] = ASTJsonConverter(true, sourceIndices).toJson(m_compilerStack.ast(sourceName));
+            sourceResult["legacyAST"] = legacy.toJson(m_compilerStack.ast(sourceName));
         sources[sourceName] = std::move(sourceResult);
     }
     return sources;
