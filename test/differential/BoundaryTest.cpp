@@ -91,15 +91,6 @@ std::variant<std::vector<BoundaryOutcome>, std::string> machineRun(BoundaryCase 
     return outcomes;
 }
 
-corvel::OrvixVersion revisionFor(std::uint64_t _seed)
-{
-    if (_seed % 10 == 3)
-        return corvel::OrvixVersion::marnwick();
-    if (_seed % 10 == 7)
-        return corvel::OrvixVersion::draventhal();
-    return corvel::OrvixVersion{};
-}
-
 /// The differences between the model and the machine, or the compiler's complaint; empty when they agree.
 std::string compare(BoundaryCase const& _case, corvel::OrvixVersion _revision, bool _optimise)
 {

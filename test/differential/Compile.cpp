@@ -8,6 +8,15 @@
 namespace dev::test::differential
 {
 
+corvel::OrvixVersion revisionFor(std::uint64_t _seed)
+{
+    if (_seed % 10 == 3)
+        return corvel::OrvixVersion::marnwick();
+    if (_seed % 10 == 7)
+        return corvel::OrvixVersion::draventhal();
+    return corvel::OrvixVersion{};
+}
+
 std::variant<bytes, std::string> compileForMachine(std::string const& _source, corvel::OrvixVersion _revision, bool _optimise,
                                                    unsigned _runs)
 {

@@ -126,15 +126,6 @@ machineRun(std::string const& _source, Run const& _run, corvel::OrvixVersion _re
     return observations;
 }
 
-corvel::OrvixVersion revisionFor(std::uint64_t _seed)
-{
-    if (_seed % 10 == 3)
-        return corvel::OrvixVersion::marnwick();
-    if (_seed % 10 == 7)
-        return corvel::OrvixVersion::draventhal();
-    return corvel::OrvixVersion{};
-}
-
 /// Whether the machine disagrees with the model on the program, unoptimised, with a compiler that accepts it.
 bool disagrees(Program const& _program, std::uint64_t _seed, corvel::OrvixVersion _revision)
 {

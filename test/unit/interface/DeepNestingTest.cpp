@@ -183,6 +183,29 @@ string allOutputs(CompilerStack const& _compiler, string const& _source, bool _g
     return out.str();
 }
 
+/// Compiles the source unoptimised and optimised, each on the usual stack, and asks for every output.
+void expectCompilesWithEveryOutput(string const& _source, bool _gasEstimates = true)
+{
+    for (bool optimise : {false, true})
+        onUsualStack(
+            [&]
+            {
+                SCOPED_TRACE(optimise ? "optimised" : "unoptimised");
+                try
+                {
+                    CompilerStack compiler;
+                    compiler.addSource("deep.cvl", _source);
+                    compiler.setOptimiserSettings(optimise);
+                    ASSERT_TRUE(compiler.compile()) << ::testing::PrintToString(errorTexts(compiler));
+                    EXPECT_FALSE(allOutputs(compiler, _source, _gasEstimates).empty());
+                }
+                catch (Exception const& _exception)
+                {
+                    ADD_FAILURE() << boost::diagnostic_information(_exception);
+                }
+            });
+}
+
 /// How each struct of a chain holds the one before it.
 enum class Holding
 {
@@ -325,25 +348,7 @@ TEST(DeepNesting, theDeepestAcceptedNestingCompilesWithEveryOutput)
             EXPECT_EQ(*compiler.errors()[0]->comment(), "Maximum recursion depth reached during parsing.");
         }
 
-        string const source = nesting.source(depth);
-        for (bool optimise : {false, true})
-            onUsualStack(
-                [&]
-                {
-                    SCOPED_TRACE(optimise ? "optimised" : "unoptimised");
-                    try
-                    {
-                        CompilerStack compiler;
-                        compiler.addSource("deep.cvl", source);
-                        compiler.setOptimiserSettings(optimise);
-                        ASSERT_TRUE(compiler.compile()) << ::testing::PrintToString(errorTexts(compiler));
-                        EXPECT_FALSE(allOutputs(compiler, source).empty());
-                    }
-                    catch (Exception const& _exception)
-                    {
-                        ADD_FAILURE() << boost::diagnostic_information(_exception);
-                    }
-                });
+        expectCompilesWithEveryOutput(nesting.source(depth));
     }
 }
 
@@ -437,24 +442,7 @@ TEST(DeepNesting, theDeepestAcceptedStructNestingCompilesWithEveryOutput)
     for (Chain const& chain : chains)
     {
         SCOPED_TRACE(chain.name);
-        for (bool optimise : {false, true})
-            onUsualStack(
-                [&]
-                {
-                    SCOPED_TRACE(optimise ? "optimised" : "unoptimised");
-                    try
-                    {
-                        CompilerStack compiler;
-                        compiler.addSource("deep.cvl", chain.source);
-                        compiler.setOptimiserSettings(optimise);
-                        ASSERT_TRUE(compiler.compile()) << ::testing::PrintToString(errorTexts(compiler));
-                        EXPECT_FALSE(allOutputs(compiler, chain.source, chain.gasEstimates).empty());
-                    }
-                    catch (Exception const& _exception)
-                    {
-                        ADD_FAILURE() << boost::diagnostic_information(_exception);
-                    }
-                });
+        expectCompilesWithEveryOutput(chain.source, chain.gasEstimates);
         onUsualStack(
             [&]
             {
