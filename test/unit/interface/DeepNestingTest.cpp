@@ -152,9 +152,8 @@ vector<string> errorTexts(CompilerStack const& _compiler)
     return texts;
 }
 
-/// Every output the command line and the JSON interface can give, written into one text so that none is skipped;
-/// the gas estimates only when asked for.
-string allOutputs(CompilerStack const& _compiler, string const& _source, bool _gasEstimates = true)
+/// Every output the command line and the JSON interface can give, written into one text so that none is skipped.
+string allOutputs(CompilerStack const& _compiler, string const& _source)
 {
     ostringstream out;
     zol::StringMap const sources{{"deep.cvl", _source}};
@@ -166,9 +165,8 @@ string allOutputs(CompilerStack const& _compiler, string const& _source, bool _g
     vector<ASTNode const*> const roots{&ast};
     GasEstimator estimator{OrvixVersion()};
     ASTPrinter(ast, _source,
-               _gasEstimates ? GasEstimator::breakToStatementLevel(
-                                   estimator.structuralEstimation(*_compiler.runtimeAssemblyItems(contract), roots), roots)
-                             : GasEstimator::ASTGasConsumption{})
+               GasEstimator::breakToStatementLevel(
+                   estimator.structuralEstimation(*_compiler.runtimeAssemblyItems(contract), roots), roots))
         .print(out);
     out << _compiler.assemblyString(contract, sources) << jsonCompactPrint(_compiler.assemblyJSON(contract, sources));
     out << _compiler.object(contract).toHex() << _compiler.runtimeObject(contract).toHex()
@@ -178,13 +176,12 @@ string allOutputs(CompilerStack const& _compiler, string const& _source, bool _g
     out << jsonCompactPrint(_compiler.contractABI(contract)) << jsonCompactPrint(_compiler.lumadocUser(contract))
         << jsonCompactPrint(_compiler.lumadocDev(contract)) << jsonCompactPrint(_compiler.methodIdentifiers(contract))
         << _compiler.metadata(contract);
-    if (_gasEstimates)
-        out << jsonCompactPrint(_compiler.gasEstimates(contract));
+    out << jsonCompactPrint(_compiler.gasEstimates(contract));
     return out.str();
 }
 
 /// Compiles the source unoptimised and optimised, each on the usual stack, and asks for every output.
-void expectCompilesWithEveryOutput(string const& _source, bool _gasEstimates = true)
+void expectCompilesWithEveryOutput(string const& _source)
 {
     for (bool optimise : {false, true})
         onUsualStack(
@@ -197,7 +194,7 @@ void expectCompilesWithEveryOutput(string const& _source, bool _gasEstimates = t
                     compiler.addSource("deep.cvl", _source);
                     compiler.setOptimiserSettings(optimise);
                     ASSERT_TRUE(compiler.compile()) << ::testing::PrintToString(errorTexts(compiler));
-                    EXPECT_FALSE(allOutputs(compiler, _source, _gasEstimates).empty());
+                    EXPECT_FALSE(allOutputs(compiler, _source).empty());
                 }
                 catch (Exception const& _exception)
                 {
@@ -424,17 +421,14 @@ TEST(DeepNesting, theDeepestAcceptedStructNestingCompilesWithEveryOutput)
         char const* name;
         string source;
         string tooDeep;
-        /// The copies in place make thousands of storage accesses. Their gas estimates walk the code, not the types,
-        /// and are left out to keep the test short.
-        bool gasEstimates = true;
     };
     string const copies = "    function copy() public { S1023 memory m = s; s = m; delete s; }\n";
     string const reads = "    function read() public view { S1023 memory m = s; }\n    function clear() public { delete s; }\n";
     vector<Chain> const chains{
         {"in place, innermost first", chainSource(1023, Holding::InPlace, false, copies),
-         chainSource(1024, Holding::InPlace, false), false},
+         chainSource(1024, Holding::InPlace, false)},
         {"in place, outermost first", chainSource(1023, Holding::InPlace, true, copies),
-         chainSource(1024, Holding::InPlace, true), false},
+         chainSource(1024, Holding::InPlace, true)},
         {"through arrays and mappings", chainSource(1023, Holding::ThroughContainers, false, reads),
          chainSource(1024, Holding::ThroughContainers, false)},
         {"a ring through dynamic arrays", ringSource(1024), ringSource(1025)},
@@ -442,7 +436,7 @@ TEST(DeepNesting, theDeepestAcceptedStructNestingCompilesWithEveryOutput)
     for (Chain const& chain : chains)
     {
         SCOPED_TRACE(chain.name);
-        expectCompilesWithEveryOutput(chain.source, chain.gasEstimates);
+        expectCompilesWithEveryOutput(chain.source);
         onUsualStack(
             [&]
             {
