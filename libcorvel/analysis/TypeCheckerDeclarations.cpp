@@ -184,7 +184,7 @@ std::optional<std::string> storageLayoutError(Type const& _type)
     return std::nullopt;
 }
 
-/// Some fixed-size array inside a value of the type is too large for the encoding.
+/// Some fixed-size array or struct inside a value of the type is too large for the encoding.
 bool containsTooLargeArray(Type const& _type, std::set<StructDefinition const*>& _seen)
 {
     if (auto const* array = dynamic_cast<ArrayType const*>(&_type))
@@ -197,6 +197,9 @@ bool containsTooLargeArray(Type const& _type, std::set<StructDefinition const*>&
     {
         if (!_seen.insert(&structType->structDefinition()).second)
             return false;
+        // Members that each fit can still add up to more than the encoding can hold.
+        if (!structType->recursive() && structType->unlimitedCalldataEncodedSize(true) > std::numeric_limits<unsigned>::max())
+            return true;
         for (auto const& member : structType->structDefinition().members())
             if (TypePointer const& memberType = member->annotation().type)
                 if (memberType->canLiveOutsideStorage() && containsTooLargeArray(*memberType, _seen))
