@@ -80,6 +80,56 @@ void clearEndAfterCopy(CompilerContext& _context, ArrayType const& _target)
     _context << Instruction::SWAP1 << Instruction::POP; // slen tpos larger
 }
 
+/// Copies the element at the loop's source position to its target position.
+/// Stack: tgt tend spos tpos (send|count) [toff] [soff] -> the same
+void copyLoopElement(CompilerContext& _context, ArrayType const& _source, Type const& _sourceElement, Type const& _targetElement,
+                     bool _slotCopy, bool _packedSource, bool _packedTarget)
+{
+    bool const fromStorage = _source.location() == DataLocation::Storage;
+    bool const fromCalldata = _source.location() == DataLocation::CallData;
+    unsigned const n = unsigned(_packedSource) + unsigned(_packedTarget);
+    if (_sourceElement.category() == Type::Category::Array)
+    {
+        internalAssert(n == 0, "Byte offset for array as base type.");
+        _context << Instruction::DUP3;
+        if (_source.location() == DataLocation::Memory)
+            _context << Instruction::MLOAD;
+        _context << Instruction::DUP3;
+        ArrayUtils(_context).copyArrayToStorage(dynamic_cast<ArrayType const&>(_targetElement),
+                                                dynamic_cast<ArrayType const&>(_sourceElement));
+        _context << Instruction::POP;
+    }
+    else if (_slotCopy)
+    {
+        internalAssert(n == 0, "Byte offset for direct copy.");
+        _context << Instruction::DUP3 << Instruction::SLOAD << Instruction::DUP3 << Instruction::SSTORE;
+    }
+    else
+    {
+        _context << dupInstruction(3 + n);
+        if (fromStorage)
+        {
+            if (_packedSource)
+                _context << Instruction::DUP2;
+            else
+                _context << u256(0);
+            StorageItem(_context, _sourceElement).retrieveValue(SourceLocation(), true);
+        }
+        else if (_sourceElement.isValueType())
+            CompilerUtils(_context).loadFromMemoryDynamic(_sourceElement, fromCalldata, true, false);
+        else
+            unimplementedAssert(false, "Copying of type " + _source.toString(false) + " to storage not yet supported.");
+        unsigned const valueSize = _sourceElement.sizeOnStack();
+        internalAssert(2 + n + valueSize <= 16, "Stack too deep, try removing local variables.");
+        _context << dupInstruction(2 + n + valueSize);
+        if (_packedTarget)
+            _context << dupInstruction(1 + n + valueSize);
+        else
+            _context << u256(0);
+        StorageItem(_context, _targetElement).storeValue(_sourceElement, SourceLocation(), true);
+    }
+}
+
 /// The routine body. Stack: tgt src slen -> tgt
 void copyArrayToStorageBody(CompilerContext& _context, ArrayType const& _target, ArrayType const& _source)
 {
@@ -145,45 +195,7 @@ void copyArrayToStorageBody(CompilerContext& _context, ArrayType const& _target,
         _context << dupInstruction(3 + n) << dupInstruction(2 + n) << Instruction::GT << Instruction::ISZERO;
     zol::AssemblyItem loopExit = _context.appendConditionalJump();
 
-    if (sourceElement->category() == Type::Category::Array)
-    {
-        internalAssert(n == 0, "Byte offset for array as base type.");
-        _context << Instruction::DUP3;
-        if (_source.location() == DataLocation::Memory)
-            _context << Instruction::MLOAD;
-        _context << Instruction::DUP3;
-        arrays.copyArrayToStorage(dynamic_cast<ArrayType const&>(*targetElement), dynamic_cast<ArrayType const&>(*sourceElement));
-        _context << Instruction::POP;
-    }
-    else if (slotCopy)
-    {
-        internalAssert(n == 0, "Byte offset for direct copy.");
-        _context << Instruction::DUP3 << Instruction::SLOAD << Instruction::DUP3 << Instruction::SSTORE;
-    }
-    else
-    {
-        _context << dupInstruction(3 + n);
-        if (fromStorage)
-        {
-            if (packedSource)
-                _context << Instruction::DUP2;
-            else
-                _context << u256(0);
-            StorageItem(_context, *sourceElement).retrieveValue(SourceLocation(), true);
-        }
-        else if (sourceElement->isValueType())
-            utils.loadFromMemoryDynamic(*sourceElement, fromCalldata, true, false);
-        else
-            unimplementedAssert(false, "Copying of type " + _source.toString(false) + " to storage not yet supported.");
-        unsigned const valueSize = sourceElement->sizeOnStack();
-        internalAssert(2 + n + valueSize <= 16, "Stack too deep, try removing local variables.");
-        _context << dupInstruction(2 + n + valueSize);
-        if (packedTarget)
-            _context << dupInstruction(1 + n + valueSize);
-        else
-            _context << u256(0);
-        StorageItem(_context, *targetElement).storeValue(*sourceElement, SourceLocation(), true);
-    }
+    copyLoopElement(_context, _source, *sourceElement, *targetElement, slotCopy, packedSource, packedTarget);
 
     if (packedSource)
     {
