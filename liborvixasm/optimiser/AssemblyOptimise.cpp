@@ -118,6 +118,15 @@ std::map<u256, u256> Assembly::optimiseInternal(OptimiserSettings const& _settin
 
     std::map<u256, u256> tagReplacements;
     RejectedChunks rejectedChunks;
+    // A dead chain of jumps is removed at the end of a round instead of one link a round, and the code comes out the
+    // same: a link equals no other block and touches no other code, and a peephole pass that changes anything is taken
+    // whether or not it also cuts dead code. The one exception is its rewrite of ADDMOD or MULMOD before POP into
+    // longer code, so where those occur the rounds keep their pace.
+    bool const removeDeadChains =
+        _settings.runJumpdestRemover && _settings.runPeephole &&
+        std::none_of(m_items.begin(), m_items.end(),
+                     [](AssemblyItem const& _item)
+                     { return _item == AssemblyItem(Instruction::ADDMOD) || _item == AssemblyItem(Instruction::MULMOD); });
     for (unsigned count = 1; count > 0;)
     {
         count = 0;
@@ -209,6 +218,9 @@ std::map<u256, u256> Assembly::optimiseInternal(OptimiserSettings const& _settin
                 ++count;
             }
         }
+
+        if (removeDeadChains && JumpdestRemover(m_items).removeDeadJumpChains(_tagsReferencedFromOutside))
+            ++count;
     }
 
     if (_settings.runConstantOptimiser)

@@ -1,4 +1,5 @@
 #include <liborvixasm/optimiser/JumpdestRemover.h>
+#include <liborvixasm/optimiser/PeepholeOptimiser.h>
 
 #include <liborvixasm/Exceptions.h>
 
@@ -6,6 +7,9 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
+#include <optional>
+#include <vector>
 
 using namespace dev;
 using namespace dev::zol;
@@ -33,6 +37,82 @@ bool JumpdestRemover::optimise(std::set<size_t> const& _tagsReferencedFromOutsid
                        });
     m_items.erase(kept, m_items.end());
     return m_items.size() != initialSize;
+}
+
+bool JumpdestRemover::removeDeadJumpChains(std::set<size_t> const& _tagsReferencedFromOutside)
+{
+    constexpr size_t placedTwice = std::numeric_limits<size_t>::max();
+    std::map<size_t, size_t> uses;
+    std::map<size_t, size_t> positions;
+    for (size_t i = 0; i < m_items.size(); ++i)
+        if (m_items[i].type() == PushTag)
+        {
+            auto const [subId, tag] = m_items[i].splitForeignPushTag();
+            if (subId == c_ownSubId)
+                ++uses[tag];
+        }
+        else if (m_items[i].type() == Tag)
+        {
+            auto const [position, added] = positions.emplace(size_t(m_items[i].data()), i);
+            if (!added)
+                position->second = placedTwice;
+        }
+
+    // The index of the Tag of @a _tag when the tag is placed once, right after an item that ends reachable code, and
+    // named by exactly @a _expectedUses PushTag items of the list and none of the parent.
+    auto const deadTag = [&](size_t _tag, size_t _expectedUses) -> std::optional<size_t>
+    {
+        auto const used = uses.find(_tag);
+        auto const position = positions.find(_tag);
+        if ((used == uses.end() ? 0 : used->second) != _expectedUses || _tagsReferencedFromOutside.count(_tag) ||
+            position == positions.end() || position->second == placedTwice || position->second == 0 ||
+            !endsReachableCode(m_items[position->second - 1]))
+            return std::nullopt;
+        return position->second;
+    };
+    // The tag that the link at @a _index jumps to, when the Tag there is followed by just `PUSH tag JUMP`.
+    auto const linkTarget = [&](size_t _index) -> std::optional<size_t>
+    {
+        size_t const next = _index + 3;
+        if (next > m_items.size() || (next < m_items.size() && m_items[next].type() != Tag))
+            return std::nullopt;
+        AssemblyItem const& push = m_items[_index + 1];
+        if (push.type() != PushTag || m_items[_index + 2] != AssemblyItem(corvel::Instruction::JUMP))
+            return std::nullopt;
+        auto const [subId, tag] = push.splitForeignPushTag();
+        if (subId != c_ownSubId)
+            return std::nullopt;
+        return tag;
+    };
+
+    std::vector<bool> removed(m_items.size(), false);
+    bool changed = false;
+    for (auto const& entry : positions)
+    {
+        std::vector<size_t> links;
+        std::optional<size_t> link = deadTag(entry.first, 0);
+        while (link && *link + 1 < m_items.size())
+        {
+            links.push_back(*link);
+            std::optional<size_t> const target = linkTarget(*link);
+            link = target ? deadTag(*target, 1) : std::nullopt;
+        }
+        if (!link)
+            continue;
+        // The chain ends with the list, so no code behind it becomes unreachable sooner than the rounds would find.
+        removed[*link] = true;
+        for (size_t start : links)
+            removed[start] = removed[start + 1] = removed[start + 2] = true;
+        changed = true;
+    }
+    if (!changed)
+        return false;
+    size_t kept = 0;
+    for (size_t i = 0; i < m_items.size(); ++i)
+        if (!removed[i])
+            m_items[kept++] = std::move(m_items[i]);
+    m_items.erase(m_items.begin() + std::ptrdiff_t(kept), m_items.end());
+    return true;
 }
 
 std::set<size_t> JumpdestRemover::referencedTags(AssemblyItems const& _items, size_t _subId)

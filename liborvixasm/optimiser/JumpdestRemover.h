@@ -21,6 +21,14 @@ public:
     /// @returns true when the list became shorter.
     bool optimise(std::set<size_t> const& _tagsReferencedFromOutside);
 
+    /// Removes at once each chain of dead jumps that runs to the end of the list: an unused Tag right after an
+    /// operation that ends reachable code, followed by just `PUSH t JUMP` to a tag t named nowhere else, whose Tag is
+    /// again such a link, and so on up to an unused last Tag that ends the list. A routine block of the assembly
+    /// language jumps over each of its functions, so one whose entry is dead leaves such a chain, and the rounds of
+    /// optimise() and the peephole step would take it apart one link a round.
+    /// @returns true when the list became shorter.
+    bool removeDeadJumpChains(std::set<size_t> const& _tagsReferencedFromOutside);
+
     /// The tags of sub-assembly @a _subId that the PushTag items of @a _items name; the all-ones index asks for the list's
     /// own tags.
     static std::set<size_t> referencedTags(AssemblyItems const& _items, size_t _subId);

@@ -178,20 +178,8 @@ struct UnreachableCode
     {
         auto const& items = _state.items;
         size_t const i = _state.i;
-        if (items[i].type() != Operation)
+        if (!endsReachableCode(items[i]))
             return false;
-        switch (items[i].instruction())
-        {
-        case Instruction::JUMP:
-        case Instruction::RETURN:
-        case Instruction::STOP:
-        case Instruction::INVALID:
-        case Instruction::SELFDESTRUCT:
-        case Instruction::REVERT:
-            break;
-        default:
-            return false;
-        }
         size_t next = i + 1;
         while (next < items.size() && items[next].type() != Tag)
             ++next;
@@ -226,6 +214,24 @@ size_t byteSize(AssemblyItems const& _items)
 }
 
 } // namespace
+
+bool dev::zol::endsReachableCode(AssemblyItem const& _item)
+{
+    if (_item.type() != Operation)
+        return false;
+    switch (_item.instruction())
+    {
+    case Instruction::JUMP:
+    case Instruction::RETURN:
+    case Instruction::STOP:
+    case Instruction::INVALID:
+    case Instruction::SELFDESTRUCT:
+    case Instruction::REVERT:
+        return true;
+    default:
+        return false;
+    }
+}
 
 size_t dev::zol::numberOfPops(AssemblyItems const& _items)
 {

@@ -38,4 +38,7 @@ private:
 /// The number of POP operations in @a _items.
 size_t numberOfPops(AssemblyItems const& _items);
 
+/// Whether the peephole step cuts the items after @a _item up to the next Tag as unreachable.
+bool endsReachableCode(AssemblyItem const& _item);
+
 } // namespace dev::zol

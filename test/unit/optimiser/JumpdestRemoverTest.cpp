@@ -91,3 +91,37 @@ TEST(JumpdestRemover, foreignTagAsLabelIsAnError)
         EXPECT_STREQ(_e.what(), "Sub-assembly tag used as label.");
     }
 }
+
+TEST(JumpdestRemover, deadJumpChainsRunningToTheEndGoAtOnce)
+{
+    AssemblyItem const jump(Instruction::JUMP);
+    AssemblyItem const stop(Instruction::STOP);
+    AssemblyItem const invalid(Instruction::INVALID);
+    AssemblyItem const one(u256(1));
+    // Functions at tags 5 and 6, each jumped over by a link: tag 1 (unused) -> tag 2 -> tag 3, the end of the list.
+    AssemblyItems const chain{stop, tag(1), pushTag(2), jump, tag(5), invalid, tag(2), pushTag(3), jump, tag(6), invalid, tag(3)};
+    AssemblyItems const functions{stop, tag(5), invalid, tag(6), invalid};
+    auto const with = [](AssemblyItems _items, size_t _at, AssemblyItems const& _inserted)
+    {
+        _items.insert(_items.begin() + std::ptrdiff_t(_at), _inserted.begin(), _inserted.end());
+        return _items;
+    };
+    std::vector<RemoverCase> const cases{
+        {"the chain goes, the functions stay", chain, {}, functions},
+        {"an unused tag that ends the list after reachable code's end", {stop, tag(1)}, {}, {stop}},
+        {"a chain that does not reach the end stays", with(chain, chain.size(), {one}), {}, with(chain, chain.size(), {one})},
+        {"a link pushed elsewhere too stays", with(chain, 0, {pushTag(2)}), {}, with(chain, 0, {pushTag(2)})},
+        {"a link the parent pushes stays", chain, {3}, chain},
+        {"a link after reachable code stays", with(chain, 6, {one}), {}, with(chain, 6, {one})},
+        {"more than a jump behind a link stays", with(chain, 4, {one}), {}, with(chain, 4, {one})},
+        {"a link placed twice stays", with(chain, 0, {tag(2)}), {}, with(chain, 0, {tag(2)})},
+        {"an unused start inside reachable code stays", with(chain, 1, {one}), {}, with(chain, 1, {one})},
+    };
+    for (auto const& c : cases)
+    {
+        AssemblyItems items = c.before;
+        bool const changed = JumpdestRemover(items).removeDeadJumpChains(c.outside);
+        EXPECT_EQ(items, c.after) << c.name;
+        EXPECT_EQ(changed, c.before.size() != c.after.size()) << c.name;
+    }
+}
