@@ -2,6 +2,7 @@
 
 #include <array>
 #include <bit>
+#include <utility>
 
 namespace
 {
@@ -50,27 +51,46 @@ constexpr auto c_rotations = makeRotations();
 
 using State = std::array<uint64_t, c_lanes>;
 
+/// Calls @a _body with std::integral_constant<size_t, 0>, ..., <N - 1>, so that every lane index and rotation in the
+/// permutation is a constant and the compiler can keep the lanes in registers.
+template<size_t N, typename Body>
+void unrolled(Body&& _body)
+{
+    [&]<size_t... I>(std::index_sequence<I...>)
+    {
+        (_body(std::integral_constant<size_t, I>{}), ...);
+    }
+    (std::make_index_sequence<N>{});
+}
+
 void permute(State& _a)
 {
     for (uint64_t roundConstant : c_roundConstants)
     {
         uint64_t c[5];
-        for (size_t x = 0; x < 5; ++x)
-            c[x] = _a[x] ^ _a[x + 5] ^ _a[x + 10] ^ _a[x + 15] ^ _a[x + 20];
-        for (size_t x = 0; x < 5; ++x)
-        {
-            uint64_t const d = c[(x + 4) % 5] ^ std::rotl(c[(x + 1) % 5], 1);
-            for (size_t y = 0; y < 25; y += 5)
-                _a[x + y] ^= d;
-        }
+        unrolled<5>([&](auto x) { c[x] = _a[x] ^ _a[x + 5] ^ _a[x + 10] ^ _a[x + 15] ^ _a[x + 20]; });
+        unrolled<5>(
+            [&](auto x)
+            {
+                uint64_t const d = c[(x + 4) % 5] ^ std::rotl(c[(x + 1) % 5], 1);
+                unrolled<5>([&](auto y) { _a[x + 5 * y] ^= d; });
+            });
         // Rho and pi: lane (x, y) moves to (y, 2x + 3y).
         State b;
-        for (size_t x = 0; x < 5; ++x)
-            for (size_t y = 0; y < 5; ++y)
-                b[y + 5 * ((2 * x + 3 * y) % 5)] = std::rotl(_a[x + 5 * y], static_cast<int>(c_rotations[x + 5 * y]));
-        for (size_t y = 0; y < 25; y += 5)
-            for (size_t x = 0; x < 5; ++x)
-                _a[x + y] = b[x + y] ^ (~b[(x + 1) % 5 + y] & b[(x + 2) % 5 + y]);
+        unrolled<c_lanes>(
+            [&](auto i)
+            {
+                constexpr size_t x = decltype(i)::value % 5;
+                constexpr size_t y = decltype(i)::value / 5;
+                b[y + 5 * ((2 * x + 3 * y) % 5)] = std::rotl(_a[i], static_cast<int>(c_rotations[i]));
+            });
+        unrolled<c_lanes>(
+            [&](auto i)
+            {
+                constexpr size_t x = decltype(i)::value % 5;
+                constexpr size_t row = decltype(i)::value - x;
+                _a[i] = b[i] ^ (~b[(x + 1) % 5 + row] & b[(x + 2) % 5 + row]);
+            });
         _a[0] ^= roundConstant;
     }
 }
