@@ -25,6 +25,9 @@ namespace
 /// values stays shallow.
 constexpr size_t c_maxChunkLength = 2000;
 
+/// A round whose peephole passes and other changes reach this many is taken to loop for ever.
+constexpr unsigned c_maxPeepholePasses = 64000;
+
 /// The chunks whose regenerated code was not shorter. The result depends only on the items (by equality) and on
 /// whether MSIZE occurs, so such a chunk need not be analysed again.
 class RejectedChunks
@@ -140,12 +143,8 @@ std::map<u256, u256> Assembly::optimiseInternal(OptimiserSettings const& _settin
 
         if (_settings.runPeephole)
         {
-            PeepholeOptimiser peepholeOptimiser(m_items);
-            while (peepholeOptimiser.optimise())
-            {
-                ++count;
-                assertOrThrow(count < 64000, OptimizerException, "Peephole optimizer seems to be stuck.");
-            }
+            count += unsigned(PeepholeOptimiser(m_items).optimiseRepeatedly(c_maxPeepholePasses - count));
+            assertOrThrow(count < c_maxPeepholePasses, OptimizerException, "Peephole optimizer seems to be stuck.");
         }
 
         if (_settings.runDeduplicate)

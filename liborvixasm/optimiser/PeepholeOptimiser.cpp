@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <array>
+#include <list>
 #include <utility>
+#include <vector>
 
 using namespace dev;
 using namespace dev::corvel;
@@ -240,19 +242,104 @@ size_t dev::zol::numberOfPops(AssemblyItems const& _items)
 
 bool PeepholeOptimiser::optimise()
 {
-    m_optimisedItems.clear();
-    m_optimisedItems.reserve(m_items.size());
-    OptimiserState state{m_items, 0, std::back_inserter(m_optimisedItems)};
-    while (state.i < m_items.size())
-        applyMethods<PushPop, OpPop, DoublePush, DoubleSwap, CommutativeSwap, SwapComparison, JumpToNext, UnreachableCode,
-                     TagConjunctions, Identity>(state);
+    return optimiseRepeatedly(1) == 1;
+}
 
-    bool const accepted = m_optimisedItems.size() < m_items.size() ||
-                          (m_optimisedItems.size() == m_items.size() && (byteSize(m_optimisedItems) < byteSize(m_items) ||
-                                                                         numberOfPops(m_optimisedItems) > numberOfPops(m_items)));
-    if (!accepted)
-        return false;
-    std::swap(m_items, m_optimisedItems);
-    m_optimisedItems.clear();
-    return true;
+size_t PeepholeOptimiser::optimiseRepeatedly(size_t _maxPasses)
+{
+    struct Node
+    {
+        AssemblyItem item;
+        /// Whether the windows over this node are looked at in the coming pass.
+        bool changed;
+        /// The last pass whose scan decided at this node or took it into a window.
+        size_t decidedIn;
+    };
+    using Nodes = std::list<Node>;
+    Nodes nodes;
+    std::vector<Nodes::iterator> changed;
+    for (AssemblyItem& item : m_items)
+        changed.push_back(nodes.insert(nodes.end(), Node{std::move(item), true, 0}));
+
+    struct Rewrite
+    {
+        Nodes::iterator first;
+        Nodes::iterator end;
+        AssemblyItems replacement;
+    };
+    size_t passes = 0;
+    for (size_t pass = 1; passes < _maxPasses && !changed.empty(); ++pass)
+    {
+        // A rule's choice depends on the three items from its place on (a terminating operation's also on whether a
+        // Tag follows), so the scan finds the same as last time wherever those three did not change: only the places
+        // up to two items before a changed node are looked at again, and the scan passes the others unchanged.
+        std::vector<Rewrite> rewrites;
+        std::ptrdiff_t itemsChange = 0;
+        std::ptrdiff_t bytesChange = 0;
+        std::ptrdiff_t popsChange = 0;
+        auto const decideAt = [&](Nodes::iterator _at)
+        {
+            if (_at->decidedIn == pass)
+                return;
+            bool const terminates = endsReachableCode(_at->item);
+            AssemblyItems window;
+            for (auto it = _at; it != nodes.end() && (window.size() < 3 || (terminates && it->item.type() != Tag)); ++it)
+                window.push_back(it->item);
+            AssemblyItems replacement;
+            OptimiserState state{window, 0, std::back_inserter(replacement)};
+            applyMethods<PushPop, OpPop, DoublePush, DoubleSwap, CommutativeSwap, SwapComparison, JumpToNext, UnreachableCode,
+                         TagConjunctions, Identity>(state);
+            auto const end = std::next(_at, std::ptrdiff_t(state.i));
+            for (auto it = _at; it != end; ++it)
+                it->decidedIn = pass;
+            // Only the identity takes a single item.
+            if (state.i == 1)
+                return;
+            AssemblyItems const replaced(window.begin(), window.begin() + std::ptrdiff_t(state.i));
+            itemsChange += std::ptrdiff_t(replacement.size()) - std::ptrdiff_t(replaced.size());
+            bytesChange += std::ptrdiff_t(byteSize(replacement)) - std::ptrdiff_t(byteSize(replaced));
+            popsChange += std::ptrdiff_t(numberOfPops(replacement)) - std::ptrdiff_t(numberOfPops(replaced));
+            rewrites.push_back({_at, end, std::move(replacement)});
+        };
+        for (auto const node : changed)
+        {
+            if (node != nodes.begin() && std::prev(node) != nodes.begin())
+                decideAt(std::prev(node, 2));
+            if (node != nodes.begin())
+                decideAt(std::prev(node));
+            decideAt(node);
+        }
+
+        bool const accepted = itemsChange < 0 || (itemsChange == 0 && (bytesChange < 0 || popsChange > 0));
+        if (!accepted)
+            break;
+        ++passes;
+        for (auto const node : changed)
+            node->changed = false;
+        changed.clear();
+        auto const markChanged = [&](Nodes::iterator _node)
+        {
+            if (!_node->changed)
+            {
+                _node->changed = true;
+                changed.push_back(_node);
+            }
+        };
+        for (size_t k = 0; k < rewrites.size(); ++k)
+        {
+            Rewrite& rewrite = rewrites[k];
+            for (AssemblyItem& item : rewrite.replacement)
+                markChanged(nodes.insert(rewrite.first, Node{std::move(item), false, 0}));
+            nodes.erase(rewrite.first, rewrite.end);
+            // A rewrite that follows at once marks the place between the two itself. Where the list now ends, windows
+            // only became shorter, and no rule takes a shorter window that it did not take before.
+            if (rewrite.end != nodes.end() && (k + 1 == rewrites.size() || rewrites[k + 1].first != rewrite.end))
+                markChanged(rewrite.end);
+        }
+    }
+
+    m_items.clear();
+    for (Node& node : nodes)
+        m_items.push_back(std::move(node.item));
+    return passes;
 }

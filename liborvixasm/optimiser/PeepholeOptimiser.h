@@ -30,9 +30,12 @@ public:
     /// @returns true when the pass was accepted and the list replaced.
     bool optimise();
 
+    /// Runs passes until one is not accepted or @a _maxPasses were; each pass after the first looks again only where
+    /// the one before changed something. @returns the number of accepted passes.
+    size_t optimiseRepeatedly(size_t _maxPasses);
+
 private:
     AssemblyItems& m_items;
-    AssemblyItems m_optimisedItems;
 };
 
 /// The number of POP operations in @a _items.

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 using namespace dev;
 using namespace dev::corvel;
 using namespace dev::zol;
@@ -112,4 +114,42 @@ TEST(PeepholeOptimiser, repeatedPassesReachTheFixpoint)
     EXPECT_EQ(passes, 3u);
     EXPECT_TRUE(items.empty());
     EXPECT_EQ(numberOfPops({op(I::POP), push(1), op(I::POP)}), 2u);
+}
+
+TEST(PeepholeOptimiser, repeatedPassesLookOnlyWhereThingsChangedAndAgreeWithFullPasses)
+{
+    // Nested pairs take one pass each: 2,000 of them ask for 2,000 passes of which each changes one place.
+    AssemblyItems nested;
+    for (unsigned i = 0; i < 2000; ++i)
+        nested.push_back(push(i % 5 + 1));
+    nested.insert(nested.end(), 2000, op(I::POP));
+    nested.push_back(op(I::STOP));
+    AssemblyItems items = nested;
+    EXPECT_EQ(PeepholeOptimiser(items).optimiseRepeatedly(5000), 2000u);
+    EXPECT_EQ(items, AssemblyItems{op(I::STOP)});
+    items = nested;
+    EXPECT_EQ(PeepholeOptimiser(items).optimiseRepeatedly(700), 700u);
+    EXPECT_EQ(items.size(), nested.size() - 1400);
+
+    // Random lists over items that every rule looks for: the passes that look only where the last one changed
+    // something reach the same list, in as many passes, as passes over the whole list.
+    std::vector<AssemblyItem> const alphabet{
+        push(1),      push(2),     push(0xFFFFFFFF), op(I::POP),    op(I::POP),    op(I::SWAP1), op(I::SWAP2), op(I::DUP1),
+        op(I::ADD),   op(I::SUB),  op(I::LT),        op(I::ISZERO), op(I::ADDMOD), op(I::MLOAD), op(I::AND),   op(I::JUMP),
+        op(I::JUMPI), op(I::STOP), op(I::REVERT),    pushTag(1),    pushTag(2),    tag(1),       tag(2)};
+    std::mt19937 random(7);
+    for (unsigned run = 0; run < 20000; ++run)
+    {
+        AssemblyItems list;
+        for (size_t length = random() % 40; list.size() < length;)
+            list.push_back(alphabet[random() % alphabet.size()]);
+        AssemblyItems byFullPasses = list;
+        PeepholeOptimiser full(byFullPasses);
+        size_t fullPasses = 0;
+        while (full.optimise())
+            ++fullPasses;
+        AssemblyItems byChangedPlaces = list;
+        EXPECT_EQ(PeepholeOptimiser(byChangedPlaces).optimiseRepeatedly(1000), fullPasses);
+        ASSERT_EQ(byChangedPlaces, byFullPasses) << "run " << run;
+    }
 }
