@@ -224,6 +224,16 @@ contract CoderNesting {{
 """
 
 
+def nested_pops(n):
+    """Inline assembly that pushes n values and pops them again: the peephole step cancels one pair a pass."""
+    body = " ".join(str(i % 7 + 1) for i in range(n)) + " " + " ".join(["pop"] * n)
+    return f"""pragma corvel >=0.4.0;
+contract NestedPops {{
+    function f() public pure {{ assembly {{ {body} }} }}
+}}
+"""
+
+
 def index_chain(n):
     """An array of n dimensions in storage, indexed down to one element."""
     return f"""pragma corvel >=0.4.0;
@@ -295,6 +305,7 @@ DEPTH_SHAPES = [
     ("inline-nesting", nested_inline_arrays, 127),
     ("coder-nesting", coder_v2_nesting, 100),
     ("index-chain", index_chain, 160),
+    ("nested-pops", nested_pops, 2000),
 ]
 
 # Shapes of many contracts or sources, and of long literals: measured with SCALE_MODES. A generator that returns a
