@@ -3,6 +3,9 @@
 
 #include <liborvixasm/SemanticInformation.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -43,14 +46,6 @@ public:
     }
     BlockDeduplicator::BlockIterator end() const { return BlockDeduplicator::BlockIterator(m_end, m_end); }
 
-    size_t hash() const
-    {
-        size_t h = 0;
-        for (auto it = begin(); it != end(); ++it)
-            h = h * 1000003 ^ hashItem(*it);
-        return h;
-    }
-
     bool operator==(Block const& _other) const
     {
         auto a = begin();
@@ -66,6 +61,65 @@ private:
     AssemblyItems::const_iterator m_first;
     AssemblyItems::const_iterator m_end;
 };
+
+/// The hash of the block at each Tag (other entries are unused), in time linear in the items although the blocks
+/// before one control-flow change share their ends: a block hashes to the sum of its items' hashes times powers of a
+/// constant by their places, so each one's follows from the next item's, and the pushes of its own tag are corrected
+/// afterwards. Blocks that hash alike are compared item by item.
+std::vector<uint64_t> blockHashes(AssemblyItems const& _items)
+{
+    constexpr uint64_t base = 1000003;
+    size_t const size = _items.size();
+    std::vector<uint64_t> powers(size + 1, 1);
+    for (size_t i = 1; i <= size; ++i)
+        powers[i] = powers[i - 1] * base;
+
+    // Backwards: the hash of the items from i to the end of its block, the place of that end, and how many items
+    // that are not Tags come before each index.
+    std::vector<uint64_t> hashes(size, 0);
+    std::vector<size_t> blockEnds(size, size);
+    uint64_t hash = 0;
+    size_t blockEnd = size;
+    for (size_t i = size; i-- > 0;)
+    {
+        AssemblyItem const& item = _items[i];
+        if (item.type() == Tag)
+        {
+            hashes[i] = hash;
+            blockEnds[i] = blockEnd;
+            continue;
+        }
+        if (SemanticInformation::altersControlFlow(item) && item != AssemblyItem(Instruction::JUMPI))
+        {
+            hash = 0;
+            blockEnd = i;
+        }
+        hash = hashItem(item) + base * hash;
+    }
+    std::vector<size_t> itemsBefore(size + 1, 0);
+    std::map<u256, std::vector<size_t>> pushes;
+    for (size_t i = 0; i < size; ++i)
+    {
+        itemsBefore[i + 1] = itemsBefore[i] + (_items[i].type() == Tag ? 0 : 1);
+        if (_items[i].type() == PushTag)
+            pushes[_items[i].data()].push_back(i);
+    }
+
+    uint64_t const marker = hashItem(selfMarker());
+    for (size_t i = 0; i < size; ++i)
+    {
+        if (_items[i].type() != Tag)
+            continue;
+        auto const ownPushes = pushes.find(_items[i].data());
+        if (ownPushes == pushes.end())
+            continue;
+        uint64_t const ownPush = hashItem(_items[i].pushTag());
+        auto const first = std::lower_bound(ownPushes->second.begin(), ownPushes->second.end(), i);
+        for (auto it = first; it != ownPushes->second.end() && *it <= blockEnds[i]; ++it)
+            hashes[i] += (marker - ownPush) * powers[itemsBefore[*it] - itemsBefore[i]];
+    }
+    return hashes;
+}
 
 } // namespace
 
@@ -103,13 +157,14 @@ bool BlockDeduplicator::deduplicate()
     for (;; ++iterations)
     {
         std::vector<std::pair<size_t, std::unique_ptr<Block>>> firstBlocks;
-        std::unordered_multimap<size_t, size_t> byHash;
+        std::unordered_multimap<uint64_t, size_t> byHash;
+        std::vector<uint64_t> const hashes = blockHashes(m_items);
         for (size_t i = 0; i < m_items.size(); ++i)
         {
             if (m_items[i].type() != Tag)
                 continue;
             auto block = std::make_unique<Block>(m_items, i);
-            size_t const hash = block->hash();
+            uint64_t const hash = hashes[i];
             bool replaced = false;
             auto const [from, to] = byHash.equal_range(hash);
             for (auto it = from; it != to && !replaced; ++it)
