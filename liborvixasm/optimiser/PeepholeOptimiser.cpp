@@ -210,6 +210,12 @@ bool applyMethods(OptimiserState& _state)
     return applied;
 }
 
+bool applyRules(OptimiserState& _state)
+{
+    return applyMethods<PushPop, OpPop, DoublePush, DoubleSwap, CommutativeSwap, SwapComparison, JumpToNext, UnreachableCode,
+                        TagConjunctions, Identity>(_state);
+}
+
 size_t byteSize(AssemblyItems const& _items)
 {
     return bytesRequired(_items, 3);
@@ -242,10 +248,32 @@ size_t dev::zol::numberOfPops(AssemblyItems const& _items)
 
 bool PeepholeOptimiser::optimise()
 {
-    return optimiseRepeatedly(1) == 1;
+    m_optimisedItems.clear();
+    m_optimisedItems.reserve(m_items.size());
+    OptimiserState state{m_items, 0, std::back_inserter(m_optimisedItems)};
+    while (state.i < m_items.size())
+        applyRules(state);
+
+    bool const accepted = m_optimisedItems.size() < m_items.size() ||
+                          (m_optimisedItems.size() == m_items.size() && (byteSize(m_optimisedItems) < byteSize(m_items) ||
+                                                                         numberOfPops(m_optimisedItems) > numberOfPops(m_items)));
+    if (!accepted)
+        return false;
+    std::swap(m_items, m_optimisedItems);
+    m_optimisedItems.clear();
+    return true;
 }
 
 size_t PeepholeOptimiser::optimiseRepeatedly(size_t _maxPasses)
+{
+    size_t passes = 0;
+    for (; passes < std::min(_maxPasses, c_wholePasses); ++passes)
+        if (!optimise())
+            return passes;
+    return passes < _maxPasses ? passes + optimiseWhereChanged(_maxPasses - passes) : passes;
+}
+
+size_t PeepholeOptimiser::optimiseWhereChanged(size_t _maxPasses)
 {
     struct Node
     {
@@ -267,6 +295,8 @@ size_t PeepholeOptimiser::optimiseRepeatedly(size_t _maxPasses)
         Nodes::iterator end;
         AssemblyItems replacement;
     };
+    AssemblyItems window;
+    AssemblyItems replacement;
     size_t passes = 0;
     for (size_t pass = 1; passes < _maxPasses && !changed.empty(); ++pass)
     {
@@ -282,24 +312,23 @@ size_t PeepholeOptimiser::optimiseRepeatedly(size_t _maxPasses)
             if (_at->decidedIn == pass)
                 return;
             bool const terminates = endsReachableCode(_at->item);
-            AssemblyItems window;
+            window.clear();
             for (auto it = _at; it != nodes.end() && (window.size() < 3 || (terminates && it->item.type() != Tag)); ++it)
                 window.push_back(it->item);
-            AssemblyItems replacement;
+            replacement.clear();
             OptimiserState state{window, 0, std::back_inserter(replacement)};
-            applyMethods<PushPop, OpPop, DoublePush, DoubleSwap, CommutativeSwap, SwapComparison, JumpToNext, UnreachableCode,
-                         TagConjunctions, Identity>(state);
+            applyRules(state);
             auto const end = std::next(_at, std::ptrdiff_t(state.i));
             for (auto it = _at; it != end; ++it)
                 it->decidedIn = pass;
             // Only the identity takes a single item.
             if (state.i == 1)
                 return;
-            AssemblyItems const replaced(window.begin(), window.begin() + std::ptrdiff_t(state.i));
-            itemsChange += std::ptrdiff_t(replacement.size()) - std::ptrdiff_t(replaced.size());
-            bytesChange += std::ptrdiff_t(byteSize(replacement)) - std::ptrdiff_t(byteSize(replaced));
-            popsChange += std::ptrdiff_t(numberOfPops(replacement)) - std::ptrdiff_t(numberOfPops(replaced));
-            rewrites.push_back({_at, end, std::move(replacement)});
+            window.erase(window.begin() + std::ptrdiff_t(state.i), window.end());
+            itemsChange += std::ptrdiff_t(replacement.size()) - std::ptrdiff_t(window.size());
+            bytesChange += std::ptrdiff_t(byteSize(replacement)) - std::ptrdiff_t(byteSize(window));
+            popsChange += std::ptrdiff_t(numberOfPops(replacement)) - std::ptrdiff_t(numberOfPops(window));
+            rewrites.push_back({_at, end, replacement});
         };
         for (auto const node : changed)
         {

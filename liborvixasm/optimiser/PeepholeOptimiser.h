@@ -30,12 +30,21 @@ public:
     /// @returns true when the pass was accepted and the list replaced.
     bool optimise();
 
-    /// Runs passes until one is not accepted or @a _maxPasses were; each pass after the first looks again only where
-    /// the one before changed something. @returns the number of accepted passes.
+    /// Runs passes until one is not accepted or @a _maxPasses were. @returns the number of accepted passes.
     size_t optimiseRepeatedly(size_t _maxPasses);
 
+    /// Passes over the whole list that optimiseRepeatedly() runs before it goes on with passes that look only where the
+    /// one before changed something. Whole passes are quicker while few are needed; nested rewrites need one pass
+    /// each.
+    static constexpr size_t c_wholePasses = 8;
+
 private:
+    /// Passes as optimise() makes them, over a linked list: the first looks everywhere, each later one only at the
+    /// places whose windows hold something the one before changed. @returns the number of accepted passes.
+    size_t optimiseWhereChanged(size_t _maxPasses);
+
     AssemblyItems& m_items;
+    AssemblyItems m_optimisedItems;
 };
 
 /// The number of POP operations in @a _items.

@@ -131,18 +131,39 @@ TEST(PeepholeOptimiser, repeatedPassesLookOnlyWhereThingsChangedAndAgreeWithFull
     EXPECT_EQ(PeepholeOptimiser(items).optimiseRepeatedly(700), 700u);
     EXPECT_EQ(items.size(), nested.size() - 1400);
 
-    // Random lists over items that every rule looks for: the passes that look only where the last one changed
-    // something reach the same list, in as many passes, as passes over the whole list.
+    // Random lists over items that every rule looks for, most with random items nested between pushes and pops so
+    // that they need more passes than are made over the whole list: the passes that look only where the last one
+    // changed something reach the same list, in as many passes, as passes over the whole list.
     std::vector<AssemblyItem> const alphabet{
         push(1),      push(2),     push(0xFFFFFFFF), op(I::POP),    op(I::POP),    op(I::SWAP1), op(I::SWAP2), op(I::DUP1),
         op(I::ADD),   op(I::SUB),  op(I::LT),        op(I::ISZERO), op(I::ADDMOD), op(I::MLOAD), op(I::AND),   op(I::JUMP),
         op(I::JUMPI), op(I::STOP), op(I::REVERT),    pushTag(1),    pushTag(2),    tag(1),       tag(2)};
     std::mt19937 random(7);
+    unsigned deepRuns = 0;
     for (unsigned run = 0; run < 20000; ++run)
     {
         AssemblyItems list;
-        for (size_t length = random() % 40; list.size() < length;)
-            list.push_back(alphabet[random() % alphabet.size()]);
+        auto const addRandomItems = [&](size_t _count)
+        {
+            for (size_t i = 0; i < _count; ++i)
+                list.push_back(alphabet[random() % alphabet.size()]);
+        };
+        // What stands around the nest meets once the nest is gone, and may then make a window of two or three.
+        std::vector<AssemblyItems> const before{
+            {}, {pushTag(1), op(I::JUMPI)}, {pushTag(2), push(0xFFFFFFFF)}, {op(I::SWAP1)}, {push(1)}, {pushTag(1)}};
+        std::vector<AssemblyItems> const after{{},          {tag(1)},     {op(I::AND)},         {op(I::ADD)},
+                                               {op(I::LT)}, {op(I::POP)}, {op(I::JUMP), tag(1)}};
+        size_t const depth = random() % 24;
+        addRandomItems(random() % 12);
+        AssemblyItems const& opening = before[random() % before.size()];
+        list.insert(list.end(), opening.begin(), opening.end());
+        for (size_t i = 0; i < depth; ++i)
+            list.push_back(random() % 4 ? push(i % 3 + 1) : op(I::DUP1));
+        addRandomItems(random() % 3);
+        list.insert(list.end(), depth, op(I::POP));
+        AssemblyItems const& closing = after[random() % after.size()];
+        list.insert(list.end(), closing.begin(), closing.end());
+        addRandomItems(random() % 12);
         AssemblyItems byFullPasses = list;
         PeepholeOptimiser full(byFullPasses);
         size_t fullPasses = 0;
@@ -150,6 +171,8 @@ TEST(PeepholeOptimiser, repeatedPassesLookOnlyWhereThingsChangedAndAgreeWithFull
             ++fullPasses;
         AssemblyItems byChangedPlaces = list;
         EXPECT_EQ(PeepholeOptimiser(byChangedPlaces).optimiseRepeatedly(1000), fullPasses);
+        deepRuns += fullPasses > PeepholeOptimiser::c_wholePasses ? 1 : 0;
         ASSERT_EQ(byChangedPlaces, byFullPasses) << "run " << run;
     }
+    EXPECT_GT(deepRuns, 2000u);
 }
