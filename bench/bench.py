@@ -189,6 +189,13 @@ def branches(n):
     return f"pragma corvel >=0.4.0;\ncontract Branches {{\n    function f(uint x) public pure returns (uint y) {{\n{ifs}    }}\n}}\n"
 
 
+def conditional_stores(n):
+    """One function of n `if` statements in a row, each storing into a fixed-size array in storage: the index check
+    in each body jumps forward to the store, which lies before the end of the `if`."""
+    ifs = "".join(f"        if (x == {i}) s[{i % 100}] = x;\n" for i in range(n))
+    return f"pragma corvel >=0.4.0;\ncontract Stores {{\n    uint[100] s;\n    function f(uint x) public {{\n{ifs}    }}\n}}\n"
+
+
 def nested_structs(n):
     """A chain of n structs, each holding the one before, and a function that makes the outermost in memory."""
     structs = "".join(f"    struct S{i} {{ S{i - 1} a; }}\n" for i in range(1, n))
@@ -297,6 +304,7 @@ GAS_SHAPES = [
     ("writes", storage_writes, 750),
     ("inline", inline_array, 500),
     ("branches", branches, 400),
+    ("stores", conditional_stores, 200),
     ("nested", nested_structs, 500),
 ]
 
