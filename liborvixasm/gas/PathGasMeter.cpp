@@ -34,6 +34,24 @@ uint64_t PathGasMeter::tagPosition(u256 const& _tag) const
 
 GasMeter::GasConsumption PathGasMeter::estimateMax(uint64_t _startIndex, std::shared_ptr<KnownState> const& _state)
 {
+    // From the largest index down, a path that reaches a join with more gas than the one priced there before prices
+    // the rest of the code again: n branches in a row whose taken side lies before their join cost n cubed. That
+    // search does not cut a path that falls through to a join, so it misses fewer paths whose state makes the rest
+    // dearer, and its figure stands wherever it finishes. Past the bound, the paths are taken in ascending order and
+    // one that falls through to a destination which more gas reached before stops there too, so that code without
+    // loops is priced about once.
+    if (auto const gas = explore(_startIndex, _state, Order::LargestIndexFirst))
+        return *gas;
+    return explore(_startIndex, _state, Order::SmallestIndexFirst).value_or(GasMeter::GasConsumption::infinite());
+}
+
+std::optional<GasMeter::GasConsumption> PathGasMeter::explore(uint64_t _startIndex, std::shared_ptr<KnownState> const& _state,
+                                                              Order _order)
+{
+    m_queue.clear();
+    m_highestGas.clear();
+    m_stepsTaken = 0;
+
     auto path = std::make_unique<GasPath>();
     path->index = _startIndex;
     path->state = _state->copy();
@@ -46,7 +64,9 @@ GasMeter::GasConsumption PathGasMeter::estimateMax(uint64_t _startIndex, std::sh
     {
         if (pathsTaken == c_maxPaths)
             return GasMeter::GasConsumption::infinite();
-        GasMeter::GasConsumption const pathGas = handleQueueItem();
+        GasMeter::GasConsumption const pathGas = handleQueueItem(_order);
+        if (m_stepsTaken > c_maxSteps)
+            return std::nullopt;
         if (gas < pathGas)
             gas = pathGas;
     }
@@ -55,19 +75,27 @@ GasMeter::GasConsumption PathGasMeter::estimateMax(uint64_t _startIndex, std::sh
 
 void PathGasMeter::queue(std::unique_ptr<GasPath>&& _newPath)
 {
-    auto const highest = m_highestGas.find(_newPath->index);
-    if (highest != m_highestGas.end() && _newPath->gas < highest->second)
-        return;
-    m_highestGas[_newPath->index] = _newPath->gas;
-    m_queue[_newPath->index] = std::move(_newPath);
+    if (arrive(_newPath->index, _newPath->gas))
+        m_queue[_newPath->index] = std::move(_newPath);
 }
 
-GasMeter::GasConsumption PathGasMeter::handleQueueItem()
+bool PathGasMeter::arrive(uint64_t _index, GasMeter::GasConsumption const& _gas)
+{
+    auto const [highest, first] = m_highestGas.try_emplace(_index, _gas);
+    if (first)
+        return true;
+    if (_gas < highest->second)
+        return false;
+    highest->second = _gas;
+    return true;
+}
+
+GasMeter::GasConsumption PathGasMeter::handleQueueItem(Order _order)
 {
     assertOrThrow(!m_queue.empty(), OptimizerException, "");
-    auto const last = std::prev(m_queue.end());
-    std::unique_ptr<GasPath> path = std::move(last->second);
-    m_queue.erase(last);
+    auto const next = _order == Order::LargestIndexFirst ? std::prev(m_queue.end()) : m_queue.begin();
+    std::unique_ptr<GasPath> path = std::move(next->second);
+    m_queue.erase(next);
 
     std::shared_ptr<KnownState> const state = path->state;
     GasMeter meter(state, m_orvixVersion, path->largestMemoryAccess);
@@ -92,6 +120,10 @@ GasMeter::GasConsumption PathGasMeter::handleQueueItem()
             if (position != visited.end() && *position == index)
                 return GasMeter::GasConsumption::infinite();
             visited.insert(position, index);
+            // Falling through counts as arriving; a path taken off the queue meets its own record here, unless
+            // a later arrival raised it.
+            if (_order == Order::SmallestIndexFirst && !arrive(index, gas))
+                return gas;
         }
         else if (item == AssemblyItem(Instruction::JUMP))
         {

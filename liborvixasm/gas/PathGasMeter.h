@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -36,18 +37,29 @@ class PathGasMeter
 public:
     PathGasMeter(AssemblyItems const& _items, corvel::OrvixVersion _orvixVersion);
 
-    /// To be asked once per meter.
     GasMeter::GasConsumption estimateMax(uint64_t _startIndex, std::shared_ptr<KnownState> const& _state);
 
-    /// Paths taken off the queue after which the estimate gives up as infinite.
+    /// Paths taken off the queue after which an exploration gives up as infinite.
     static constexpr size_t c_maxPaths = 100000;
-    /// Items priced over all paths after which the estimate gives up as infinite: paths that part at every branch
-    /// and run on to the end, one a branch, make the work grow with the square of the code's length.
+    /// Items priced over all paths after which an exploration gives up: paths that part at every branch and run on to
+    /// the end, one a branch, make the work grow with the square of the code's length, or faster.
     static constexpr size_t c_maxSteps = 1000000;
 
 private:
+    /// Which waiting path is followed next.
+    enum class Order
+    {
+        LargestIndexFirst,
+        SmallestIndexFirst
+    };
+
+    /// The largest gas over the paths from @a _startIndex, or nothing when the work passes c_maxSteps.
+    std::optional<GasMeter::GasConsumption> explore(uint64_t _startIndex, std::shared_ptr<KnownState> const& _state,
+                                                    Order _order);
     void queue(std::unique_ptr<GasPath>&& _newPath);
-    GasMeter::GasConsumption handleQueueItem();
+    /// Records that @a _gas reaches the item at @a _index; false, recording nothing, when more gas reached it before.
+    bool arrive(uint64_t _index, GasMeter::GasConsumption const& _gas);
+    GasMeter::GasConsumption handleQueueItem(Order _order);
     /// The index of the Tag item of @a _tag, or the end of the items when there is none.
     uint64_t tagPosition(u256 const& _tag) const;
 

@@ -88,6 +88,39 @@ TEST(PathGasMeter, manyEqualBranchesGiveUp)
     EXPECT_EQ(maxGas(items), std::to_string(3 * (19 + 17 + 1)));
 }
 
+TEST(PathGasMeter, branchesPastTheStepBound)
+{
+    // Enough conditional blocks in a row for the search from the largest index to pass its bound. Each is entered
+    // through a jump that is always taken (an index check), so its body lies before the join of the two sides, and
+    // the body counts itself on the stack. Each block: the test 3 * 6 + 10, the check 3 + 3 + 10, the body's tag 1,
+    // the count and two pushes and pops 16, the join 1.
+    size_t const blocks = 70;
+    AssemblyItems items{push(0)};
+    for (size_t i = 0; i < blocks; ++i)
+    {
+        size_t const body = 2 * i + 1;
+        size_t const join = 2 * i + 2;
+        items = concat({items,
+                        {push(0), op(I::CALLDATALOAD), push(i), op(I::EQ), op(I::ISZERO), pushTag(join), op(I::JUMPI), push(1),
+                         pushTag(body), op(I::JUMPI), op(I::INVALID), tag(body), push(1), op(I::ADD), push(1), op(I::POP),
+                         push(1), op(I::POP), tag(join)}});
+    }
+    // Only the path through every body goes on to the last part, so the first search does not reach it before its
+    // bound: what the last part holds, a loop or a jump to an unknown target, is for the second search to find.
+    AssemblyItems const ifEveryBody{op(I::DUP1), push(blocks), op(I::EQ), pushTag(0), op(I::JUMPI), op(I::STOP), tag(0)};
+    struct Case
+    {
+        AssemblyItems end;
+        std::string gas;
+    };
+    for (auto const& [end, gas] : {
+             Case{{op(I::STOP)}, std::to_string(3 + blocks * (28 + 16 + 1 + 16 + 1))},
+             Case{concat({ifEveryBody, {pushTag(0), op(I::JUMP)}}), "[???]"},
+             Case{concat({ifEveryBody, {push(0), op(I::MLOAD), op(I::JUMP)}}), "[???]"},
+         })
+        EXPECT_EQ(maxGas(concat({items, end})), gas);
+}
+
 TEST(PathGasMeter, knowsALimitedNumberOfStorageWords)
 {
     // Slot 0 is written, then other slots, then slot 0 again with a non-zero value: the second write to slot 0 is a
