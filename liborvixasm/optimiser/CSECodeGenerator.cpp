@@ -4,6 +4,9 @@
 
 #include <libcore/Common.h>
 
+#include <algorithm>
+#include <iterator>
+
 using namespace dev;
 using namespace dev::corvel;
 using namespace dev::zol;
@@ -113,6 +116,16 @@ void CSECodeGenerator::addDependencies(Id _c)
         Id const slot = place.second;
         if (operations.front().sequenceNumber > expression.sequenceNumber)
             continue;
+        // The latest write before the load: the writes of a place are in the order of their sequence numbers.
+        auto const later = std::partition_point(operations.begin(), operations.end(),
+                                                [&](StoreOperation const& _operation)
+                                                { return _operation.sequenceNumber < expression.sequenceNumber; });
+        Id const latest = later == operations.begin() ? later->expression : std::prev(later)->expression;
+        // A write that another load needs already is generated, and before this load, as the sequence numbers order
+        // them. Comparing the places would only make classes that no generated item refers to, one for each load and
+        // place: the square of the chunk's length.
+        if (m_neededBy.find(latest) != m_neededBy.end())
+            continue;
         if (instruction == Instruction::SLOAD && m_expressionClasses.knownToBeDifferent(slot, placeRead))
             continue;
         if (instruction == Instruction::MLOAD && m_expressionClasses.knownToBeDifferentBy32(slot, placeRead))
@@ -135,11 +148,8 @@ void CSECodeGenerator::addDependencies(Id _c)
                     continue;
             }
         }
-        auto latest = operations.begin();
-        for (auto it = operations.begin(); it != operations.end() && it->sequenceNumber < expression.sequenceNumber; ++it)
-            latest = it;
-        addDependencies(latest->expression);
-        m_neededBy.insert({latest->expression, _c});
+        addDependencies(latest);
+        m_neededBy.insert({latest, _c});
     }
 }
 

@@ -162,3 +162,48 @@ TEST(CSECodeGenerator, stackLimitsAndPops)
     // A value from before the chunk that is not on the stack cannot be made.
     EXPECT_THROW(CSECodeGenerator(classes, {}).generateCode(0, 0, {}, {{1, initial[5]}}), ItemNotAvailableException);
 }
+
+TEST(CommonSubexpressionEliminator, loadsAfterManyWrites)
+{
+    // Stack: address base. The writes go to base, base + 32, ...; each load reads where the one before it pointed,
+    // so none of them can be told apart from any write.
+    auto chunk = [](unsigned _writes, unsigned _loads)
+    {
+        AssemblyItems items;
+        for (unsigned i = 0; i < _writes; ++i)
+            items.insert(items.end(), {push(i + 1), op(I::DUP2), push(32 * i), op(I::ADD), op(I::MSTORE)});
+        items.push_back(op(I::DUP2));
+        for (unsigned i = 0; i < _loads; ++i)
+            items.push_back(op(I::MLOAD));
+        return items;
+    };
+    // The classes that code generation makes, and the code.
+    auto generate = [](AssemblyItems const& _items)
+    {
+        KnownState state;
+        CommonSubexpressionEliminator eliminator(state);
+        eliminator.feedItems(_items.begin(), _items.end(), false);
+        size_t const fed = state.expressionClasses().size();
+        AssemblyItems code = eliminator.getOptimizedItems();
+        return std::make_pair(state.expressionClasses().size() - fed, code);
+    };
+
+    auto const [classes, code] = generate(chunk(100, 100));
+    EXPECT_EQ(std::count(code.begin(), code.end(), op(I::MSTORE)), 100);
+    EXPECT_EQ(std::count(code.begin(), code.end(), op(I::MLOAD)), 100);
+    EXPECT_LE(std::find(code.rbegin(), code.rend(), op(I::MSTORE)).base(), std::find(code.begin(), code.end(), op(I::MLOAD)));
+    // Every load needs every write, yet twice the loads and writes make about twice the classes, not four times.
+    EXPECT_LT(classes, 3 * generate(chunk(50, 50)).first);
+
+    // Where a place is written between loads, each load keeps the write it may read. The values written, and 0 for
+    // each load, in the order of the code:
+    AssemblyItems const rewritten{push(1),       push(0),     op(I::MSTORE), op(I::DUP1), op(I::MLOAD), push(2),      push(0),
+                                  op(I::MSTORE), op(I::DUP2), op(I::MLOAD),  push(3),     push(0),      op(I::MSTORE)};
+    std::vector<unsigned> order;
+    for (AssemblyItem const& item : generate(rewritten).second)
+        if (item == op(I::MLOAD))
+            order.push_back(0);
+        else if (item.type() == Push && item.data() != 0)
+            order.push_back(unsigned(item.data()));
+    EXPECT_EQ(order, (std::vector<unsigned>{1, 0, 2, 0, 3}));
+}
