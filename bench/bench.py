@@ -251,6 +251,23 @@ contract IndexChain {{
 """
 
 
+def struct_tree(n):
+    """Structs that each hold two of the one before, with n words in the outermost (n rounded down to a power of
+    two): its copies between storage and memory and its deletion are written out word by word, and the interface
+    description names every word."""
+    levels = max(1, n.bit_length() - 1)
+    structs = "".join(f"    struct S{i} {{ S{i - 1} a; S{i - 1} b; }}\n" for i in range(1, levels + 1))
+    top = f"S{levels}"
+    return f"""pragma corvel >=0.4.0;
+pragma experimental ABIEncoderV2;
+contract StructTree {{
+    struct S0 {{ uint a; }}
+{structs}    {top} s;
+    function f({top} memory x) public returns ({top} memory) {{ {top} memory m = s; s = m; delete s; return x; }}
+}}
+"""
+
+
 def empty_contracts(n):
     """n empty contracts in one source."""
     return "pragma corvel >=0.4.0;\n" + "".join(f"contract E{c} {{}}\n" for c in range(n))
@@ -314,6 +331,7 @@ DEPTH_SHAPES = [
     ("coder-nesting", coder_v2_nesting, 100),
     ("index-chain", index_chain, 160),
     ("nested-pops", nested_pops, 2000),
+    ("struct-tree", struct_tree, 256),
 ]
 
 # Shapes of many contracts or sources, and of long literals: measured with SCALE_MODES. A generator that returns a
