@@ -95,7 +95,7 @@ void CompilerStack::reset(bool _keepSources)
     m_compiledContracts.clear();
     m_lastMetadataSources = {};
     m_sourceIndices.clear();
-    m_sourceHashes.clear();
+    m_metadataSourceEntries.clear();
     m_errorReporter.clear();
 }
 

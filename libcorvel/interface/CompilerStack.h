@@ -78,7 +78,12 @@ public:
     void setOrvixVersion(OrvixVersion _version);
     void setOptimiserSettings(bool _enabled, unsigned _runs = 200);
     /// The metadata then carries the source texts instead of their hashes' URLs.
-    void useMetadataLiteralSources(bool _literalSources) { m_metadataLiteralSources = _literalSources; }
+    void useMetadataLiteralSources(bool _literalSources)
+    {
+        if (_literalSources != m_metadataLiteralSources)
+            m_metadataSourceEntries.clear();
+        m_metadataLiteralSources = _literalSources;
+    }
     /// An empty set requests every contract.
     void setRequestedContractNames(std::set<std::string> const& _contractNames) { m_requestedContractNames = _contractNames; }
 
@@ -248,9 +253,9 @@ private:
     /// Built once for the source maps of all contracts; sources are only ever added between two resets, so a
     /// count that still matches means the same sources.
     mutable std::map<std::string, unsigned> m_sourceIndices;
-    /// The Keccak-256 and Hivel hashes of each source text as the metadata writes them, computed once for the
-    /// metadata of all contracts.
-    mutable std::map<std::string, std::pair<std::string, std::string>> m_sourceHashes;
+    /// The member of the metadata's "sources" object for each source, its name and its value as compact JSON, written
+    /// once for the metadata of all contracts: the Keccak-256 and Hivel hashes of its text, or the text itself.
+    mutable std::map<std::string, std::string> m_metadataSourceEntries;
     ErrorList m_errorList;
     ErrorReporter m_errorReporter;
     bool m_metadataLiteralSources = false;

@@ -168,7 +168,6 @@ zol::LinkerObject CompilerStack::compileClone(Contract const& _contract) const
 string CompilerStack::createMetadata(Contract const& _contract) const
 {
     Json::Value meta(Json::objectValue);
-    meta["version"] = 1;
     meta["language"] = "Corvel";
     meta["compiler"]["version"] = VersionStringStrict;
 
@@ -182,33 +181,34 @@ string CompilerStack::createMetadata(Contract const& _contract) const
     }
     set<string> const& referencedSources = m_lastMetadataSources.second;
 
-    // Both are ordered by name; walking the contract's own sources keeps the time of all metadata in the sum of
-    // their sizes rather than in contracts times sources.
-    meta["sources"] = Json::objectValue;
+    // The sources are the part of the metadata that grows with the sources a contract depends on, so their members
+    // are written once for all contracts and joined here. Both sets are ordered by name, as the printer orders the
+    // members of an object.
+    string sources = "{";
     for (string const& name : referencedSources)
     {
         auto const found = m_sources.find(name);
         if (found == m_sources.end())
             continue;
-        Source const& source = found->second;
-        internalAssert(source.scanner, "Scanner not available");
-        string const& text = source.scanner->source();
-        auto hashes = m_sourceHashes.find(name);
-        if (hashes == m_sourceHashes.end())
-            hashes =
-                m_sourceHashes
-                    .emplace(name, pair{"0x" + toHex(keccak256(text).asBytes()), "hvlr://" + toHex(hivelHash(text).asBytes())})
-                    .first;
-        Json::Value& entry = meta["sources"][name];
-        entry["keccak256"] = hashes->second.first;
-        if (m_metadataLiteralSources)
-            entry["content"] = text;
-        else
+        auto entry = m_metadataSourceEntries.find(name);
+        if (entry == m_metadataSourceEntries.end())
         {
-            entry["urls"] = Json::arrayValue;
-            entry["urls"].append(hashes->second.second);
+            internalAssert(found->second.scanner, "Scanner not available");
+            string const& text = found->second.scanner->source();
+            Json::Value value(Json::objectValue);
+            value["keccak256"] = "0x" + toHex(keccak256(text).asBytes());
+            if (m_metadataLiteralSources)
+                value["content"] = text;
+            else
+                value["urls"].append("hvlr://" + toHex(hivelHash(text).asBytes()));
+            entry =
+                m_metadataSourceEntries.emplace(name, jsonCompactPrint(Json::Value(name)) + ":" + jsonCompactPrint(value)).first;
         }
+        if (sources.size() > 1)
+            sources += ',';
+        sources += entry->second;
     }
+    sources += '}';
 
     Json::Value& settings = meta["settings"];
     settings["optimizer"]["enabled"] = m_optimize;
@@ -231,5 +231,10 @@ string CompilerStack::createMetadata(Contract const& _contract) const
     meta["output"]["userdoc"] = lumadocUser(_contract);
     meta["output"]["devdoc"] = lumadocDev(_contract);
 
-    return jsonCompactPrint(meta);
+    // "sources" and "version" are the last members by name, after "settings".
+    string text = jsonCompactPrint(meta);
+    internalAssert(!text.empty() && text.back() == '}' && meta.getMemberNames().back() == "settings",
+                   "Metadata members out of order.");
+    text.pop_back();
+    return text + ",\"sources\":" + sources + ",\"version\":1}";
 }
