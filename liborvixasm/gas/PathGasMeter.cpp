@@ -6,7 +6,9 @@
 #include <libcore/Assertions.h>
 
 #include <algorithm>
+#include <iterator>
 #include <set>
+#include <vector>
 
 using namespace dev;
 using namespace dev::corvel;
@@ -35,11 +37,12 @@ uint64_t PathGasMeter::tagPosition(u256 const& _tag) const
 GasMeter::GasConsumption PathGasMeter::estimateMax(uint64_t _startIndex, std::shared_ptr<KnownState> const& _state)
 {
     // From the largest index down, a path that reaches a join with more gas than the one priced there before prices
-    // the rest of the code again: n branches in a row whose taken side lies before their join cost n cubed. That
-    // search does not cut a path that falls through to a join, so it misses fewer paths whose state makes the rest
-    // dearer, and its figure stands wherever it finishes. Past the bound, the paths are taken in ascending order and
-    // one that falls through to a destination which more gas reached before stops there too, so that code without
-    // loops is priced about once.
+    // the rest of the code again: n branches in a row whose taken side lies before their join cost n cubed. Its
+    // figure stands wherever it finishes. Past the bound, the paths are taken in ascending order instead, and every
+    // path that reaches a jump destination, by a jump or by falling through, joins the one waiting there: the
+    // larger gas and memory, the knowledge both share (the join of two return addresses names both, so a function
+    // called from two places returns to both). Code without loops is then priced about once, and no path is dropped
+    // for its gas, whose knowledge would have made the code after it dearer.
     if (auto const gas = explore(_startIndex, _state, Order::LargestIndexFirst))
         return *gas;
     return explore(_startIndex, _state, Order::SmallestIndexFirst).value_or(GasMeter::GasConsumption::infinite());
@@ -56,7 +59,7 @@ std::optional<GasMeter::GasConsumption> PathGasMeter::explore(uint64_t _startInd
     path->index = _startIndex;
     path->state = _state->copy();
     path->state->limitKnownWords(GasMeter::c_maxKnownWords);
-    queue(std::move(path));
+    queue(std::move(path), _order);
 
     GasMeter::GasConsumption gas;
     // Equally priced branches are all followed, so the number of paths can grow exponentially: give up after a bound.
@@ -73,10 +76,30 @@ std::optional<GasMeter::GasConsumption> PathGasMeter::explore(uint64_t _startInd
     return gas;
 }
 
-void PathGasMeter::queue(std::unique_ptr<GasPath>&& _newPath)
+void PathGasMeter::queue(std::unique_ptr<GasPath>&& _newPath, Order _order)
 {
-    if (arrive(_newPath->index, _newPath->gas))
+    if (_order == Order::SmallestIndexFirst)
+    {
+        auto const waiting = m_queue.find(_newPath->index);
+        if (waiting == m_queue.end())
+            m_queue.emplace(_newPath->index, std::move(_newPath));
+        else
+            join(*waiting->second, *_newPath);
+    }
+    else if (arrive(_newPath->index, _newPath->gas))
         m_queue[_newPath->index] = std::move(_newPath);
+}
+
+void PathGasMeter::join(GasPath& _waiting, GasPath const& _arriving)
+{
+    if (_waiting.gas < _arriving.gas)
+        _waiting.gas = _arriving.gas;
+    _waiting.largestMemoryAccess = std::max(_waiting.largestMemoryAccess, _arriving.largestMemoryAccess);
+    _waiting.state->reduceToCommonKnowledge(*_arriving.state, true);
+    std::vector<uint64_t> visited;
+    std::set_union(_waiting.visitedTagIndices.begin(), _waiting.visitedTagIndices.end(), _arriving.visitedTagIndices.begin(),
+                   _arriving.visitedTagIndices.end(), std::back_inserter(visited));
+    _waiting.visitedTagIndices = std::move(visited);
 }
 
 bool PathGasMeter::arrive(uint64_t _index, GasMeter::GasConsumption const& _gas)
@@ -114,16 +137,22 @@ GasMeter::GasConsumption PathGasMeter::handleQueueItem(Order _order)
         AssemblyItem const& item = m_items.at(index);
         if (item.type() == Tag || item == AssemblyItem(Instruction::JUMPDEST))
         {
+            // Falling through to a destination where a path waits joins that path, which goes on for both.
+            if (_order == Order::SmallestIndexFirst && index != path->index)
+                if (auto const waiting = m_queue.find(index); waiting != m_queue.end())
+                {
+                    path->index = index;
+                    path->gas = gas;
+                    path->largestMemoryAccess = meter.largestMemoryAccess();
+                    join(*waiting->second, *path);
+                    return gas;
+                }
             // A destination passed twice on one path is a loop.
             auto& visited = path->visitedTagIndices;
             auto const position = std::lower_bound(visited.begin(), visited.end(), index);
             if (position != visited.end() && *position == index)
                 return GasMeter::GasConsumption::infinite();
             visited.insert(position, index);
-            // Falling through counts as arriving; a path taken off the queue meets its own record here, unless
-            // a later arrival raised it.
-            if (_order == Order::SmallestIndexFirst && !arrive(index, gas))
-                return gas;
         }
         else if (item == AssemblyItem(Instruction::JUMP))
         {
@@ -165,7 +194,7 @@ GasMeter::GasConsumption PathGasMeter::handleQueueItem(Order _order)
                 newPath->state = state->copy();
                 newPath->visitedTagIndices = path->visitedTagIndices;
             }
-            queue(std::move(newPath));
+            queue(std::move(newPath), _order);
         }
         if (branchStops)
             break;

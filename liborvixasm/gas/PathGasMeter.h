@@ -56,7 +56,10 @@ private:
     /// The largest gas over the paths from @a _startIndex, or nothing when the work passes c_maxSteps.
     std::optional<GasMeter::GasConsumption> explore(uint64_t _startIndex, std::shared_ptr<KnownState> const& _state,
                                                     Order _order);
-    void queue(std::unique_ptr<GasPath>&& _newPath);
+    void queue(std::unique_ptr<GasPath>&& _newPath, Order _order);
+    /// Makes @a _waiting stand for both paths: the larger gas and memory, the knowledge both share, the destinations
+    /// either passed.
+    static void join(GasPath& _waiting, GasPath const& _arriving);
     /// Records that @a _gas reaches the item at @a _index; false, recording nothing, when more gas reached it before.
     bool arrive(uint64_t _index, GasMeter::GasConsumption const& _gas);
     GasMeter::GasConsumption handleQueueItem(Order _order);

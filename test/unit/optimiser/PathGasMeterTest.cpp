@@ -119,6 +119,19 @@ TEST(PathGasMeter, branchesPastTheStepBound)
              Case{concat({ifEveryBody, {push(0), op(I::MLOAD), op(I::JUMP)}}), "[???]"},
          })
         EXPECT_EQ(maxGas(concat({items, end})), gas);
+
+    // A function called from both sides of a branch returns to both: the side that reaches it with more gas must not
+    // stand for the other, whose return leads to a store.
+    AssemblyItems const sharedFunction{push(0),       op(I::CALLDATALOAD), pushTag(1001), op(I::JUMPI),  pushTag(1002),
+                                       pushTag(1000), op(I::JUMP),         tag(1002),     push(1),       push(0),
+                                       op(I::SSTORE), op(I::STOP),         tag(1001),     push(1),       op(I::POP),
+                                       push(1),       op(I::POP),          pushTag(1003), pushTag(1000), op(I::JUMP),
+                                       tag(1003),     op(I::STOP),         tag(1000),     op(I::JUMP)};
+    unsigned long const alone = std::stoul(maxGas(concat({{push(0)}, sharedFunction})));
+    unsigned long const afterBlocks = std::stoul(maxGas(concat({items, sharedFunction})));
+    EXPECT_GT(alone, 20000u);
+    // The second search takes the larger gas at the function's entry for both returns: the other side's 11 more.
+    EXPECT_EQ(afterBlocks, blocks * (28 + 16 + 1 + 16 + 1) + alone + 11);
 }
 
 TEST(PathGasMeter, knowsALimitedNumberOfStorageWords)
