@@ -313,8 +313,13 @@ size_t PeepholeOptimiser::optimiseWhereChanged(size_t _maxPasses)
                 return;
             bool const terminates = endsReachableCode(_at->item);
             window.clear();
-            for (auto it = _at; it != nodes.end() && (window.size() < 3 || (terminates && it->item.type() != Tag)); ++it)
+            bool tagTaken = false;
+            for (auto it = _at; it != nodes.end() && (window.size() < 3 || (terminates && !tagTaken && it->item.type() != Tag));
+                 ++it)
+            {
+                tagTaken = tagTaken || it->item.type() == Tag;
                 window.push_back(it->item);
+            }
             replacement.clear();
             OptimiserState state{window, 0, std::back_inserter(replacement)};
             applyRules(state);
