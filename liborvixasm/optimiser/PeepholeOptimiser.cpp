@@ -221,6 +221,65 @@ size_t byteSize(AssemblyItems const& _items)
     return bytesRequired(_items, 3);
 }
 
+/// An item of the list that passes after the first work on, with what the scan needs to know of it.
+struct ListedItem
+{
+    AssemblyItem item;
+    /// Whether the windows over this item are looked at in the coming pass.
+    bool changed;
+    /// The last pass whose scan decided at this item or took it into a window.
+    size_t decidedIn;
+};
+using ListedItems = std::list<ListedItem>;
+
+/// What a pass replaces: the items from first up to end by the replacement.
+struct Rewrite
+{
+    ListedItems::iterator first;
+    ListedItems::iterator end;
+    AssemblyItems replacement;
+};
+
+/// The items a rule may look at from @a _at: three, and after a terminating operation those up to the next Tag.
+void fillWindow(ListedItems const& _items, ListedItems::const_iterator _at, AssemblyItems& _window)
+{
+    bool const terminates = endsReachableCode(_at->item);
+    _window.clear();
+    bool tagTaken = false;
+    for (auto it = _at; it != _items.end() && (_window.size() < 3 || (terminates && !tagTaken && it->item.type() != Tag)); ++it)
+    {
+        tagTaken = tagTaken || it->item.type() == Tag;
+        _window.push_back(it->item);
+    }
+}
+
+/// Makes the rewrites of an accepted pass, in the order of the list. @returns the items whose windows the next pass
+/// looks at, in the order of the list.
+std::vector<ListedItems::iterator> applyRewrites(ListedItems& _items, std::vector<Rewrite>& _rewrites)
+{
+    std::vector<ListedItems::iterator> changed;
+    auto const markChanged = [&](ListedItems::iterator _item)
+    {
+        if (!_item->changed)
+        {
+            _item->changed = true;
+            changed.push_back(_item);
+        }
+    };
+    for (size_t k = 0; k < _rewrites.size(); ++k)
+    {
+        Rewrite& rewrite = _rewrites[k];
+        for (AssemblyItem& item : rewrite.replacement)
+            markChanged(_items.insert(rewrite.first, ListedItem{std::move(item), false, 0}));
+        _items.erase(rewrite.first, rewrite.end);
+        // A rewrite that follows at once marks the place between the two itself. Where the list now ends, windows
+        // only became shorter, and no rule takes a shorter window that it did not take before.
+        if (rewrite.end != _items.end() && (k + 1 == _rewrites.size() || _rewrites[k + 1].first != rewrite.end))
+            markChanged(rewrite.end);
+    }
+    return changed;
+}
+
 } // namespace
 
 bool dev::zol::endsReachableCode(AssemblyItem const& _item)
@@ -275,26 +334,11 @@ size_t PeepholeOptimiser::optimiseRepeatedly(size_t _maxPasses)
 
 size_t PeepholeOptimiser::optimiseWhereChanged(size_t _maxPasses)
 {
-    struct Node
-    {
-        AssemblyItem item;
-        /// Whether the windows over this node are looked at in the coming pass.
-        bool changed;
-        /// The last pass whose scan decided at this node or took it into a window.
-        size_t decidedIn;
-    };
-    using Nodes = std::list<Node>;
-    Nodes nodes;
-    std::vector<Nodes::iterator> changed;
+    ListedItems items;
+    std::vector<ListedItems::iterator> changed;
     for (AssemblyItem& item : m_items)
-        changed.push_back(nodes.insert(nodes.end(), Node{std::move(item), true, 0}));
+        changed.push_back(items.insert(items.end(), ListedItem{std::move(item), true, 0}));
 
-    struct Rewrite
-    {
-        Nodes::iterator first;
-        Nodes::iterator end;
-        AssemblyItems replacement;
-    };
     AssemblyItems window;
     AssemblyItems replacement;
     size_t passes = 0;
@@ -302,24 +346,16 @@ size_t PeepholeOptimiser::optimiseWhereChanged(size_t _maxPasses)
     {
         // A rule's choice depends on the three items from its place on (a terminating operation's also on whether a
         // Tag follows), so the scan finds the same as last time wherever those three did not change: only the places
-        // up to two items before a changed node are looked at again, and the scan passes the others unchanged.
+        // up to two items before a changed item are looked at again, and the scan passes the others unchanged.
         std::vector<Rewrite> rewrites;
         std::ptrdiff_t itemsChange = 0;
         std::ptrdiff_t bytesChange = 0;
         std::ptrdiff_t popsChange = 0;
-        auto const decideAt = [&](Nodes::iterator _at)
+        auto const decideAt = [&](ListedItems::iterator _at)
         {
             if (_at->decidedIn == pass)
                 return;
-            bool const terminates = endsReachableCode(_at->item);
-            window.clear();
-            bool tagTaken = false;
-            for (auto it = _at; it != nodes.end() && (window.size() < 3 || (terminates && !tagTaken && it->item.type() != Tag));
-                 ++it)
-            {
-                tagTaken = tagTaken || it->item.type() == Tag;
-                window.push_back(it->item);
-            }
+            fillWindow(items, _at, window);
             replacement.clear();
             OptimiserState state{window, 0, std::back_inserter(replacement)};
             applyRules(state);
@@ -335,45 +371,26 @@ size_t PeepholeOptimiser::optimiseWhereChanged(size_t _maxPasses)
             popsChange += std::ptrdiff_t(numberOfPops(replacement)) - std::ptrdiff_t(numberOfPops(window));
             rewrites.push_back({_at, end, replacement});
         };
-        for (auto const node : changed)
+        for (auto const item : changed)
         {
-            if (node != nodes.begin() && std::prev(node) != nodes.begin())
-                decideAt(std::prev(node, 2));
-            if (node != nodes.begin())
-                decideAt(std::prev(node));
-            decideAt(node);
+            if (item != items.begin() && std::prev(item) != items.begin())
+                decideAt(std::prev(item, 2));
+            if (item != items.begin())
+                decideAt(std::prev(item));
+            decideAt(item);
         }
 
         bool const accepted = itemsChange < 0 || (itemsChange == 0 && (bytesChange < 0 || popsChange > 0));
         if (!accepted)
             break;
         ++passes;
-        for (auto const node : changed)
-            node->changed = false;
-        changed.clear();
-        auto const markChanged = [&](Nodes::iterator _node)
-        {
-            if (!_node->changed)
-            {
-                _node->changed = true;
-                changed.push_back(_node);
-            }
-        };
-        for (size_t k = 0; k < rewrites.size(); ++k)
-        {
-            Rewrite& rewrite = rewrites[k];
-            for (AssemblyItem& item : rewrite.replacement)
-                markChanged(nodes.insert(rewrite.first, Node{std::move(item), false, 0}));
-            nodes.erase(rewrite.first, rewrite.end);
-            // A rewrite that follows at once marks the place between the two itself. Where the list now ends, windows
-            // only became shorter, and no rule takes a shorter window that it did not take before.
-            if (rewrite.end != nodes.end() && (k + 1 == rewrites.size() || rewrites[k + 1].first != rewrite.end))
-                markChanged(rewrite.end);
-        }
+        for (auto const item : changed)
+            item->changed = false;
+        changed = applyRewrites(items, rewrites);
     }
 
     m_items.clear();
-    for (Node& node : nodes)
-        m_items.push_back(std::move(node.item));
+    for (ListedItem& item : items)
+        m_items.push_back(std::move(item.item));
     return passes;
 }
