@@ -5,16 +5,17 @@
 //     // f(uint8): 1 -> 2
 //     // f(uint8): 255 -> 0
 //
-// A call line is "signature[, N wei]: arguments -> results"; without arguments the colon is left out, and the
+// A call line is "signature[, N pim]: arguments -> results"; without arguments the colon is left out, and the
 // empty signature "()" sends the arguments without a selector. Arguments and results are comma-separated
 // 32-byte words: decimal numbers (negative ones in two's complement), 0x-prefixed hexadecimal numbers,
 // `true` and `false`, "text" for the text's bytes left-aligned and padded with zeros to a multiple of 32 bytes,
 // and hex"0a0b" for exactly the bytes given, unpadded.
 // The result FAILURE expects the call to fail without return data. Further lines:
 //
-//     // constructor(uint256), 2 wei: 7      the deployment (first line only; FAILURE after "->" expects it to fail)
+//     // constructor(uint256), 2 pim: 7      the deployment (first line only; FAILURE after "->" expects it to fail)
 //     // slot 0x01: 5                         storage slot of the contract after the calls above it
 //     // revision >= quevarium                the oldest revision the case suits (first lines only)
+//     // both coders                          runs the case once more with the version-2 coder (first lines only)
 //
 // What the call just above hands to the machine, each list complete and in order once one line of its kind is given:
 //
@@ -25,8 +26,8 @@
 //
 // and "// answer 22: WORDS" (before the calls) makes that precompiled contract return the words.
 //
-// Every case runs unoptimised and optimised, on the oldest revision it suits, the default and the newest. Libraries
-// of the source are deployed first and linked into the contracts.
+// Every case runs unoptimised and optimised, on the oldest revision it suits, the default and the newest, and under
+// each coder it asks for. Libraries of the source are deployed first and linked into the contracts.
 
 #include <libcorvel/codegen/Compiler.h>
 #include <libcorvel/interface/CompilerStack.h>
@@ -62,6 +63,7 @@ namespace
 std::string const c_separator = "// ----";
 std::string const c_sourceName = "input.cvl";
 std::string const c_versionPragma = "pragma corvel >=0.0;\n";
+std::string const c_coderV2Pragma = "pragma experimental ABIEncoderV2;\n";
 
 struct Call
 {
@@ -84,6 +86,8 @@ struct TestCase
 {
     std::string source;
     OrvixVersion oldestRevision = OrvixVersion::marnwick();
+    /// Whether the case also runs with the version-2 coder; its source then leaves the coder to the driver.
+    bool bothCoders = false;
     std::optional<Call> constructor;
     std::vector<Call> calls;
     std::map<u256, bytes> precompileAnswers;
@@ -157,7 +161,7 @@ bytes parseWords(std::string const& _text)
     return result;
 }
 
-/// "signature[, N wei][: arguments] -> results"
+/// "signature[, N pim][: arguments] -> results"
 Call parseCall(std::string const& _text, unsigned _line)
 {
     Call call;
@@ -182,8 +186,8 @@ Call parseCall(std::string const& _text, unsigned _line)
     {
         size_t const colon = rest.find(':');
         std::string value = trim(rest.substr(1, colon == std::string::npos ? std::string::npos : colon - 1));
-        if (value.size() < 4 || value.substr(value.size() - 3) != "wei")
-            throw std::runtime_error("value must be given in wei");
+        if (value.size() < 4 || value.substr(value.size() - 3) != "pim")
+            throw std::runtime_error("value must be given in pim");
         call.value = parseNumber(trim(value.substr(0, value.size() - 3)));
         rest = colon == std::string::npos ? std::string() : rest.substr(colon);
     }
@@ -288,6 +292,12 @@ TestCase readTestCase(std::string const& _path)
             if (!revision)
                 throw std::runtime_error("line " + std::to_string(lineNumber) + ": unknown revision");
             testCase.oldestRevision = *revision;
+        }
+        else if (text == "both coders")
+        {
+            if (testCase.source.find("ABIEncoderV2") != std::string::npos)
+                throw std::runtime_error("line " + std::to_string(lineNumber) + ": the source chooses its coder");
+            testCase.bothCoders = true;
         }
         else if (text.rfind("slot ", 0) == 0)
         {
@@ -410,12 +420,12 @@ void checkMachineExpectations(Call const& _call, dev::test::CallResult const& _r
 }
 
 /// One run of the case: returns the failures, one per line.
-std::vector<std::string> runCase(TestCase const& _case, OrvixVersion _revision, bool _optimise)
+std::vector<std::string> runCase(TestCase const& _case, std::string const& _source, OrvixVersion _revision, bool _optimise)
 {
     std::vector<std::string> failures;
     CompilerStack stack;
     // Adding a source resets the revision, so it is set afterwards.
-    stack.addSource(c_sourceName, _case.source);
+    stack.addSource(c_sourceName, _source);
     stack.setOrvixVersion(_revision);
     if (!stack.parseAndAnalyze())
     {
@@ -552,26 +562,32 @@ int main(int _argc, char** _argv)
         if (revision > revisions.back())
             revisions.push_back(revision);
 
+    // The name of each coder the case runs under (empty for the default one) and the source that chooses it.
+    std::vector<std::pair<std::string, std::string>> coders{{"", testCase.source}};
+    if (testCase.bothCoders)
+        coders.emplace_back(", version-2 coder", c_coderV2Pragma + testCase.source);
+
     bool passed = true;
-    for (OrvixVersion revision : revisions)
-        for (bool optimise : {false, true})
-        {
-            std::vector<std::string> failures;
-            try
+    for (auto const& [coder, source] : coders)
+        for (OrvixVersion revision : revisions)
+            for (bool optimise : {false, true})
             {
-                failures = runCase(testCase, revision, optimise);
+                std::vector<std::string> failures;
+                try
+                {
+                    failures = runCase(testCase, source, revision, optimise);
+                }
+                catch (...)
+                {
+                    failures.push_back("compilation failed: " + boost::current_exception_diagnostic_information());
+                }
+                if (!failures.empty())
+                {
+                    passed = false;
+                    std::cerr << revision.name() << (optimise ? ", optimised" : "") << coder << ":\n";
+                    for (std::string const& failure : failures)
+                        std::cerr << "  " << failure << "\n";
+                }
             }
-            catch (...)
-            {
-                failures.push_back("compilation failed: " + boost::current_exception_diagnostic_information());
-            }
-            if (!failures.empty())
-            {
-                passed = false;
-                std::cerr << revision.name() << (optimise ? ", optimised" : "") << ":\n";
-                for (std::string const& failure : failures)
-                    std::cerr << "  " << failure << "\n";
-            }
-        }
     return passed ? 0 : 1;
 }
