@@ -35,13 +35,6 @@ TEST(BlockDeduplicator, mergesEqualBlocks)
         items.insert(items.end(), block.begin(), block.end());
         return items;
     };
-    auto concat = [](std::initializer_list<AssemblyItems> _parts)
-    {
-        AssemblyItems items;
-        for (auto const& part : _parts)
-            items.insert(items.end(), part.begin(), part.end());
-        return items;
-    };
 
     std::vector<DedupCase> const cases{
         {"jumps to the later block are redirected",

@@ -42,12 +42,6 @@ AssemblyItems unknown()
     return {push(0), op(I::CALLDATALOAD)};
 }
 
-AssemblyItems concat(AssemblyItems _a, AssemblyItems const& _b)
-{
-    _a.insert(_a.end(), _b.begin(), _b.end());
-    return _a;
-}
-
 struct PriceCase
 {
     char const* name;
@@ -66,19 +60,19 @@ TEST(GasMeter, pricesOfSingleItems)
         {"jumpdest", {op(I::JUMPDEST)}, "1"},
         {"keccak of (0, 64)", {push(64), push(0), op(I::KECCAK256)}, "48"},
         {"return of nothing", {push(0), push(1000), op(I::RETURN)}, "0"},
-        {"revert of nothing at an unknown offset", concat({push(0)}, concat(unknown(), {op(I::REVERT)})), "0"},
+        {"revert of nothing at an unknown offset", concat({{push(0)}, unknown(), {op(I::REVERT)}}), "0"},
         {"log2 of (0, 10)", {push(2), push(1), push(10), push(0), op(I::LOG2)}, "1208"},
-        {"log of unknown size", concat(unknown(), {push(0), op(I::LOG0)}), "[???]"},
+        {"log of unknown size", concat({unknown(), {push(0), op(I::LOG0)}}), "[???]"},
         {"call with external costs", {op(I::CALL)}, "[???]"},
         {"create with external costs", {op(I::CREATE)}, "[???]"},
         {"exp of 0", {push(0), push(3), op(I::EXP)}, "10"},
         {"exp of 1", {push(1), push(3), op(I::EXP)}, "60"},
         {"exp of 255", {push(255), push(3), op(I::EXP)}, "60"},
         {"exp of 256", {push(256), push(3), op(I::EXP)}, "110"},
-        {"exp of unknown", concat(unknown(), {push(3), op(I::EXP)}), "1610"},
-        {"exp of unknown on an old revision", concat(unknown(), {push(3), op(I::EXP)}), "330", OrvixVersion::pelvaRidge()},
-        {"sstore of zero", concat({push(0)}, concat(unknown(), {op(I::SSTORE)})), "5000"},
-        {"sstore of unknown", concat(unknown(), concat(unknown(), {op(I::SSTORE)})), "20000"},
+        {"exp of unknown", concat({unknown(), {push(3), op(I::EXP)}}), "1610"},
+        {"exp of unknown on an old revision", concat({unknown(), {push(3), op(I::EXP)}}), "330", OrvixVersion::pelvaRidge()},
+        {"sstore of zero", concat({{push(0)}, unknown(), {op(I::SSTORE)}}), "5000"},
+        {"sstore of unknown", concat({unknown(), unknown(), {op(I::SSTORE)}}), "20000"},
         {"sstore into a slot known non-zero", {push(1), push(0), op(I::SSTORE), push(2), push(0), op(I::SSTORE)}, "5000"},
         {"selfdestruct, oldest revision", {push(1), op(I::SELFDESTRUCT)}, "25000", OrvixVersion::marnwick()},
         {"selfdestruct", {push(1), op(I::SELFDESTRUCT)}, "30000", OrvixVersion::pelvaRidge()},
@@ -123,7 +117,7 @@ TEST(GasMeter, callsWithoutExternalCosts)
     AssemblyItems const valueCall{push(0), push(0), push(0), push(0), push(7), push(1), push(5000), op(I::CALL)};
     EXPECT_EQ(text(priceLast(valueCall, OrvixVersion::quevarium(), false)), "39700");
     AssemblyItems const unknownGas =
-        concat({push(0), push(0), push(0), push(0), push(0), push(1)}, concat(unknown(), {op(I::STATICCALL)}));
+        concat({{push(0), push(0), push(0), push(0), push(0), push(1)}, unknown(), {op(I::STATICCALL)}});
     EXPECT_EQ(text(priceLast(unknownGas, OrvixVersion::quevarium(), false)), "[???]");
     EXPECT_EQ(text(priceLast({push(0), push(0), push(0), op(I::CREATE)}, OrvixVersion::quevarium(), false)), "32000");
 }

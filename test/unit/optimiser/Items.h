@@ -6,6 +6,7 @@
 #include <libcore/Common.h>
 
 #include <cstddef>
+#include <initializer_list>
 
 namespace dev::zol::test
 {
@@ -31,6 +32,14 @@ inline AssemblyItem foreignPushTag(size_t _sub, size_t _n)
     AssemblyItem item(PushTag, 0);
     item.setPushTagSubIdAndTag(_sub, _n);
     return item;
+}
+/// The parts one after another.
+inline AssemblyItems concat(std::initializer_list<AssemblyItems> _parts)
+{
+    AssemblyItems items;
+    for (AssemblyItems const& part : _parts)
+        items.insert(items.end(), part.begin(), part.end());
+    return items;
 }
 /// 2^_n
 inline u256 pow2(unsigned _n)

@@ -23,14 +23,6 @@ std::string maxGas(AssemblyItems const& _items, uint64_t _start = 0)
     return s.str();
 }
 
-AssemblyItems concat(std::initializer_list<AssemblyItems> _parts)
-{
-    AssemblyItems items;
-    for (auto const& part : _parts)
-        items.insert(items.end(), part.begin(), part.end());
-    return items;
-}
-
 } // namespace
 
 TEST(PathGasMeter, pathsThroughJumps)
