@@ -13,20 +13,25 @@ using corvel::Instruction;
 namespace
 {
 
-/// A set of opcodes as a table indexed by opcode: the predicates run in the optimiser's inner loops.
-class OpcodeSet
+/// A set of opcodes or item kinds as a table indexed by their byte: the predicates run in the optimiser's inner loops.
+template<typename Member>
+class ByteSet
 {
 public:
-    constexpr OpcodeSet(std::initializer_list<Instruction> _instructions)
+    constexpr ByteSet(std::initializer_list<Member> _members)
     {
-        for (Instruction instruction : _instructions)
-            m_members[static_cast<uint8_t>(instruction)] = true;
+        for (Member member : _members)
+            m_members[static_cast<uint8_t>(member)] = true;
     }
-    constexpr bool operator()(Instruction _instruction) const { return m_members[static_cast<uint8_t>(_instruction)]; }
+    constexpr bool operator()(Member _member) const { return m_members[static_cast<uint8_t>(_member)]; }
 
 private:
     std::array<bool, 256> m_members{};
 };
+using OpcodeSet = ByteSet<Instruction>;
+
+constexpr ByteSet<AssemblyItemType> c_pushItems{
+    Push, PushString, PushTag, PushSub, PushSubSize, PushProgramSize, PushData, PushLibraryIdentity, PushDeployTimeIdentity};
 
 constexpr OpcodeSet c_commutative{Instruction::ADD, Instruction::MUL, Instruction::EQ,
                                   Instruction::AND, Instruction::OR,  Instruction::XOR};
@@ -83,34 +88,21 @@ bool isOperation(AssemblyItem const& _item, OpcodeSet const& _set)
 
 bool SemanticInformation::breaksCSEAnalysisBlock(AssemblyItem const& _item, bool _msizeImportant)
 {
-    switch (_item.type())
-    {
-    case Push:
-    case PushString:
-    case PushTag:
-    case PushSub:
-    case PushSubSize:
-    case PushProgramSize:
-    case PushData:
-    case PushLibraryIdentity:
+    if (isMovablePush(_item))
         return false;
-    case Operation:
-    {
-        Instruction const instruction = _item.instruction();
-        if (corvel::isDupInstruction(instruction) || corvel::isSwapInstruction(instruction))
-            return false;
-        if (instruction == Instruction::GAS || instruction == Instruction::PC || instruction == Instruction::MSIZE)
-            return true;
-        if (instruction == Instruction::SSTORE || instruction == Instruction::MSTORE)
-            return false;
-        if (!_msizeImportant && (instruction == Instruction::MLOAD || instruction == Instruction::KECCAK256))
-            return false;
-        corvel::InstructionInfo const& info = corvel::instructionInfo(instruction);
-        return info.sideEffects || info.args > 2;
-    }
-    default:
+    if (_item.type() != Operation)
         return true;
-    }
+    Instruction const instruction = _item.instruction();
+    if (corvel::isDupInstruction(instruction) || corvel::isSwapInstruction(instruction))
+        return false;
+    if (instruction == Instruction::GAS || instruction == Instruction::PC || instruction == Instruction::MSIZE)
+        return true;
+    if (instruction == Instruction::SSTORE || instruction == Instruction::MSTORE)
+        return false;
+    if (!_msizeImportant && (instruction == Instruction::MLOAD || instruction == Instruction::KECCAK256))
+        return false;
+    corvel::InstructionInfo const& info = corvel::instructionInfo(instruction);
+    return info.sideEffects || info.args > 2;
 }
 
 bool SemanticInformation::isCommutativeOperation(AssemblyItem const& _item)
@@ -136,6 +128,21 @@ bool SemanticInformation::isJumpInstruction(AssemblyItem const& _item)
 bool SemanticInformation::altersControlFlow(AssemblyItem const& _item)
 {
     return isOperation(_item, c_altersControlFlow);
+}
+
+bool SemanticInformation::endsReachableCode(AssemblyItem const& _item)
+{
+    return altersControlFlow(_item) && _item.instruction() != Instruction::JUMPI;
+}
+
+bool SemanticInformation::isPushItem(AssemblyItem const& _item)
+{
+    return c_pushItems(_item.type());
+}
+
+bool SemanticInformation::isMovablePush(AssemblyItem const& _item)
+{
+    return isPushItem(_item) && _item.type() != PushDeployTimeIdentity;
 }
 
 bool SemanticInformation::isDeterministic(AssemblyItem const& _item)

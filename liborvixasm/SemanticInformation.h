@@ -18,6 +18,15 @@ struct SemanticInformation
     static bool isSwapInstruction(AssemblyItem const& _item);
     static bool isJumpInstruction(AssemblyItem const& _item);
     static bool altersControlFlow(AssemblyItem const& _item);
+    /// True for an operation after which execution never falls through to the next item: every one that alters
+    /// control flow but JUMPI. What follows it up to the next Tag is unreachable.
+    static bool endsReachableCode(AssemblyItem const& _item);
+    /// True for an item that pushes one value and does nothing else.
+    static bool isPushItem(AssemblyItem const& _item);
+    /// True for a push item that the optimiser may remove or move: every one but the deploy-time identity, whose
+    /// slot a library's deployment code finds at the start of the runtime code and overwrites with the library's own
+    /// identity.
+    static bool isMovablePush(AssemblyItem const& _item);
     /// Same inputs, same result.
     static bool isDeterministic(AssemblyItem const& _item);
     /// The operation may be moved or removed when its result is not used.

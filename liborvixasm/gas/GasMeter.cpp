@@ -2,6 +2,7 @@
 
 #include <liborvixasm/Exceptions.h>
 #include <liborvixasm/GasCosts.h>
+#include <liborvixasm/SemanticInformation.h>
 
 #include <libcore/Assertions.h>
 
@@ -104,29 +105,15 @@ unsigned GasMeter::runGas(Instruction _instruction)
 GasMeter::GasConsumption GasMeter::estimateMax(AssemblyItem const& _item, bool _includeExternalCosts)
 {
     GasConsumption gas;
-    switch (_item.type())
-    {
-    case Push:
-    case PushString:
-    case PushTag:
-    case PushSub:
-    case PushSubSize:
-    case PushProgramSize:
-    case PushData:
-    case PushLibraryIdentity:
-    case PushDeployTimeIdentity:
+    if (SemanticInformation::isPushItem(_item))
         gas = runGas(Instruction::PUSH1);
-        break;
-    case Tag:
+    else if (_item.type() == Tag)
         gas = runGas(Instruction::JUMPDEST);
-        break;
-    case Operation:
+    else if (_item.type() == Operation)
         gas = operationGas(_item, _includeExternalCosts);
-        break;
-    default:
+    else
         // An item of no known kind has no stack effect the state could follow.
         return GasConsumption::infinite();
-    }
     m_state->feedItem(_item, false);
     return gas;
 }

@@ -89,7 +89,7 @@ std::vector<uint64_t> blockHashes(AssemblyItems const& _items)
             blockEnds[i] = blockEnd;
             continue;
         }
-        if (SemanticInformation::altersControlFlow(item) && item != AssemblyItem(Instruction::JUMPI))
+        if (SemanticInformation::endsReachableCode(item))
         {
             hash = 0;
             blockEnd = i;
@@ -127,7 +127,7 @@ BlockDeduplicator::BlockIterator& BlockDeduplicator::BlockIterator::operator++()
 {
     if (it == end)
         return *this;
-    if (SemanticInformation::altersControlFlow(*it) && *it != AssemblyItem(Instruction::JUMPI))
+    if (SemanticInformation::endsReachableCode(*it))
         it = end;
     else
     {

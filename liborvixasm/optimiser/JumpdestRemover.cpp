@@ -1,7 +1,7 @@
 #include <liborvixasm/optimiser/JumpdestRemover.h>
-#include <liborvixasm/optimiser/PeepholeOptimiser.h>
 
 #include <liborvixasm/Exceptions.h>
+#include <liborvixasm/SemanticInformation.h>
 
 #include <libcore/Assertions.h>
 
@@ -66,7 +66,7 @@ bool JumpdestRemover::removeDeadJumpChains(std::set<size_t> const& _tagsReferenc
         auto const position = positions.find(_tag);
         if ((used == uses.end() ? 0 : used->second) != _expectedUses || _tagsReferencedFromOutside.count(_tag) ||
             position == positions.end() || position->second == placedTwice || position->second == 0 ||
-            !endsReachableCode(m_items[position->second - 1]))
+            !SemanticInformation::endsReachableCode(m_items[position->second - 1]))
             return std::nullopt;
         return position->second;
     };
