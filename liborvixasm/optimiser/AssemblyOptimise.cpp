@@ -68,6 +68,65 @@ AssemblyItems::const_iterator chunkEnd(AssemblyItems::const_iterator _begin, Ass
     return it == _limit ? it : it + 1;
 }
 
+/// One round of common-subexpression elimination: each chunk whose regenerated code is shorter is replaced, and the
+/// items are replaced only when the whole became shorter. @returns the number of changes, one for each chunk replaced
+/// and one for the items.
+unsigned eliminateCommonSubexpressions(AssemblyItems& _items, RejectedChunks& _rejectedChunks)
+{
+    unsigned count = 0;
+    bool const usesMSize = std::find(_items.begin(), _items.end(), AssemblyItem(Instruction::MSIZE)) != _items.end();
+    AssemblyItems optimisedItems;
+    optimisedItems.reserve(_items.size());
+    auto iter = _items.cbegin();
+    while (iter != _items.cend())
+    {
+        auto const chunkStart = iter;
+        auto const limit =
+            size_t(_items.cend() - iter) > c_maxChunkLength ? iter + std::ptrdiff_t(c_maxChunkLength) : _items.cend();
+        auto const end = chunkEnd(chunkStart, limit, usesMSize);
+        // A chunk of one item never becomes shorter.
+        if (end - chunkStart == 1 || _rejectedChunks.contains(chunkStart, end, usesMSize))
+        {
+            optimisedItems.insert(optimisedItems.end(), chunkStart, end);
+            iter = end;
+            continue;
+        }
+
+        KnownState emptyState;
+        CommonSubexpressionEliminator eliminator(emptyState);
+        iter = eliminator.feedItems(iter, limit, usesMSize);
+        bool shouldReplace = false;
+        AssemblyItems optimisedChunk;
+        try
+        {
+            optimisedChunk = eliminator.getOptimisedItems();
+            shouldReplace = optimisedChunk.size() < size_t(iter - chunkStart);
+        }
+        catch (StackTooDeepException const&)
+        {
+        }
+        catch (ItemNotAvailableException const&)
+        {
+        }
+        if (shouldReplace)
+        {
+            ++count;
+            optimisedItems.insert(optimisedItems.end(), optimisedChunk.begin(), optimisedChunk.end());
+        }
+        else
+        {
+            _rejectedChunks.insert(chunkStart, iter, usesMSize);
+            optimisedItems.insert(optimisedItems.end(), chunkStart, iter);
+        }
+    }
+    if (optimisedItems.size() < _items.size())
+    {
+        _items = std::move(optimisedItems);
+        ++count;
+    }
+    return count;
+}
+
 /// The tag that @a _tag ends up as when the replacements are followed to their end.
 u256 finalReplacement(std::map<u256, u256> const& _replacements, u256 _tag)
 {
@@ -123,13 +182,10 @@ std::map<u256, u256> Assembly::optimiseInternal(OptimiserSettings const& _settin
     RejectedChunks rejectedChunks;
     // A dead chain of jumps is removed at the end of a round instead of one link a round, and the code comes out the
     // same: a link equals no other block and touches no other code, and a peephole pass that changes anything is taken
-    // whether or not it also cuts dead code. The one exception is its rewrite of ADDMOD or MULMOD before POP into
-    // longer code, so where those occur the rounds keep their pace.
-    bool const removeDeadChains =
-        _settings.runJumpdestRemover && _settings.runPeephole &&
-        std::none_of(m_items.begin(), m_items.end(),
-                     [](AssemblyItem const& _item)
-                     { return _item == AssemblyItem(Instruction::ADDMOD) || _item == AssemblyItem(Instruction::MULMOD); });
+    // whether or not it also cuts dead code. That holds unless a rule may lengthen code at some item (ADDMOD or
+    // MULMOD before POP becomes three POPs), so where such an item occurs the rounds keep their pace.
+    bool const removeDeadChains = _settings.runJumpdestRemover && _settings.runPeephole &&
+                                  std::none_of(m_items.begin(), m_items.end(), PeepholeOptimiser::mayLengthen);
     for (unsigned count = 1; count > 0;)
     {
         count = 0;
@@ -165,58 +221,7 @@ std::map<u256, u256> Assembly::optimiseInternal(OptimiserSettings const& _settin
         }
 
         if (_settings.runCSE)
-        {
-            bool const usesMSize = std::find(m_items.begin(), m_items.end(), AssemblyItem(Instruction::MSIZE)) != m_items.end();
-            AssemblyItems optimisedItems;
-            optimisedItems.reserve(m_items.size());
-            auto iter = m_items.cbegin();
-            while (iter != m_items.cend())
-            {
-                auto const chunkStart = iter;
-                auto const limit =
-                    size_t(m_items.cend() - iter) > c_maxChunkLength ? iter + std::ptrdiff_t(c_maxChunkLength) : m_items.cend();
-                auto const end = chunkEnd(chunkStart, limit, usesMSize);
-                // A chunk of one item never becomes shorter.
-                if (end - chunkStart == 1 || rejectedChunks.contains(chunkStart, end, usesMSize))
-                {
-                    optimisedItems.insert(optimisedItems.end(), chunkStart, end);
-                    iter = end;
-                    continue;
-                }
-
-                KnownState emptyState;
-                CommonSubexpressionEliminator eliminator(emptyState);
-                iter = eliminator.feedItems(iter, limit, usesMSize);
-                bool shouldReplace = false;
-                AssemblyItems optimisedChunk;
-                try
-                {
-                    optimisedChunk = eliminator.getOptimizedItems();
-                    shouldReplace = optimisedChunk.size() < size_t(iter - chunkStart);
-                }
-                catch (StackTooDeepException const&)
-                {
-                }
-                catch (ItemNotAvailableException const&)
-                {
-                }
-                if (shouldReplace)
-                {
-                    ++count;
-                    optimisedItems.insert(optimisedItems.end(), optimisedChunk.begin(), optimisedChunk.end());
-                }
-                else
-                {
-                    rejectedChunks.insert(chunkStart, iter, usesMSize);
-                    optimisedItems.insert(optimisedItems.end(), chunkStart, iter);
-                }
-            }
-            if (optimisedItems.size() < m_items.size())
-            {
-                m_items = std::move(optimisedItems);
-                ++count;
-            }
-        }
+            count += eliminateCommonSubexpressions(m_items, rejectedChunks);
 
         if (removeDeadChains && JumpdestRemover(m_items).removeDeadJumpChains(_tagsReferencedFromOutside))
             ++count;

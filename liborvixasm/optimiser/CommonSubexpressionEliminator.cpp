@@ -42,7 +42,7 @@ void CommonSubexpressionEliminator::startNextChunk()
     m_pendingBreakingItem.reset();
 }
 
-void CommonSubexpressionEliminator::optimizeBreakingItem()
+void CommonSubexpressionEliminator::optimiseBreakingItem()
 {
     if (!m_breakingItem)
         return;
@@ -81,9 +81,9 @@ void CommonSubexpressionEliminator::optimizeBreakingItem()
     }
 }
 
-AssemblyItems CommonSubexpressionEliminator::getOptimizedItems()
+AssemblyItems CommonSubexpressionEliminator::getOptimisedItems()
 {
-    optimizeBreakingItem();
+    optimiseBreakingItem();
 
     // The state for a following chunk (after the breaking item) is made only if one follows.
     ScopeGuard const nextChunk(

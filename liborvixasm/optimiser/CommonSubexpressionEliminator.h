@@ -37,11 +37,11 @@ public:
     AssemblyItemIterator feedItems(AssemblyItemIterator _iterator, AssemblyItemIterator _end, bool _msizeImportant);
 
     /// The replacement of everything fed, the breaking item included.
-    AssemblyItems getOptimizedItems();
+    AssemblyItems getOptimisedItems();
 
 private:
     void feedItem(AssemblyItem const& _item, bool _copyItem = false);
-    void optimizeBreakingItem();
+    void optimiseBreakingItem();
     /// Moves on to the state after the previous chunk's breaking item, made only when another chunk follows.
     void startNextChunk();
 
@@ -49,7 +49,7 @@ private:
     KnownState m_state;
     std::vector<StoreOperation> m_storeOperations;
     AssemblyItem const* m_breakingItem = nullptr;
-    /// Set by getOptimizedItems: the item that ended the last chunk, still to be fed before the next one.
+    /// Set by getOptimisedItems: the item that ended the last chunk, still to be fed before the next one.
     std::optional<AssemblyItem const*> m_pendingBreakingItem;
 };
 

@@ -1,12 +1,13 @@
 #include <liborvixasm/optimiser/PeepholeOptimiser.h>
 
 #include <liborvixasm/Exceptions.h>
+#include <liborvixasm/SemanticInformation.h>
 
 #include <libcore/Assertions.h>
-#include <liborvixasm/SemanticInformation.h>
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <list>
 #include <utility>
 #include <vector>
@@ -20,6 +21,14 @@ namespace
 
 using Out = std::back_insert_iterator<AssemblyItems>;
 
+/// The cursor of one pass: the input, the next unconsumed index and where replacements go.
+struct OptimiserState
+{
+    AssemblyItems const& items;
+    size_t i;
+    Out out;
+};
+
 /// Gives the N items of the window to the method's rewrite function.
 template<size_t N, typename Method, size_t... Is>
 bool applyRule(AssemblyItems const& _items, size_t _i, Out _out, std::index_sequence<Is...>)
@@ -27,8 +36,13 @@ bool applyRule(AssemblyItems const& _items, size_t _i, Out _out, std::index_sequ
     return Method::applySimple(_items[_i + Is]..., _out);
 }
 
+// A rule is a struct with two static functions: `apply` rewrites the window at the cursor of the pass when the rule
+// applies there, and `mayLengthen` tells whether its rewrite of a window that holds the item may be other than plainly
+// better (PeepholeOptimiser::mayLengthen), which the optimiser driver's removal of dead jump chains relies on.
+
+/// A rule with a window of N items, which its `applySimple` receives.
 template<typename Method, size_t N>
-struct SimplePeepholeOptimizerMethod
+struct SimplePeepholeOptimiserMethod
 {
     static bool apply(OptimiserState& _state)
     {
@@ -51,32 +65,18 @@ bool isOperation(AssemblyItem const& _item, Instruction _instruction)
     return _item.type() == Operation && _item.instruction() == _instruction;
 }
 
-struct PushPop : SimplePeepholeOptimizerMethod<PushPop, 2>
+struct PushPop : SimplePeepholeOptimiserMethod<PushPop, 2>
 {
     static bool applySimple(AssemblyItem const& _push, AssemblyItem const& _pop, Out)
     {
         if (!isPop(_pop))
             return false;
-        if (_push.type() == Operation)
-            return isDupInstruction(_push.instruction());
-        switch (_push.type())
-        {
-        case Push:
-        case PushString:
-        case PushTag:
-        case PushSub:
-        case PushSubSize:
-        case PushProgramSize:
-        case PushData:
-        case PushLibraryIdentity:
-            return true;
-        default:
-            return false;
-        }
+        return SemanticInformation::isDupInstruction(_push) || SemanticInformation::isMovablePush(_push);
     }
+    static bool mayLengthen(AssemblyItem const&) { return false; }
 };
 
-struct OpPop : SimplePeepholeOptimizerMethod<OpPop, 2>
+struct OpPop : SimplePeepholeOptimiserMethod<OpPop, 2>
 {
     static bool applySimple(AssemblyItem const& _op, AssemblyItem const& _pop, Out _out)
     {
@@ -89,9 +89,17 @@ struct OpPop : SimplePeepholeOptimizerMethod<OpPop, 2>
             *_out = AssemblyItem(Instruction::POP, _op.location());
         return true;
     }
+    /// An operation of more than two arguments becomes more POPs than the two items it replaces.
+    static bool mayLengthen(AssemblyItem const& _item)
+    {
+        if (_item.type() != Operation)
+            return false;
+        auto const& info = instructionInfo(_item.instruction());
+        return info.ret == 1 && !info.sideEffects && info.args > 2;
+    }
 };
 
-struct DoublePush : SimplePeepholeOptimizerMethod<DoublePush, 2>
+struct DoublePush : SimplePeepholeOptimiserMethod<DoublePush, 2>
 {
     static bool applySimple(AssemblyItem const& _push1, AssemblyItem const& _push2, Out _out)
     {
@@ -101,17 +109,19 @@ struct DoublePush : SimplePeepholeOptimizerMethod<DoublePush, 2>
         *_out = AssemblyItem(Instruction::DUP1, _push2.location());
         return true;
     }
+    static bool mayLengthen(AssemblyItem const&) { return false; }
 };
 
-struct DoubleSwap : SimplePeepholeOptimizerMethod<DoubleSwap, 2>
+struct DoubleSwap : SimplePeepholeOptimiserMethod<DoubleSwap, 2>
 {
     static bool applySimple(AssemblyItem const& _swap1, AssemblyItem const& _swap2, Out)
     {
         return _swap1 == _swap2 && SemanticInformation::isSwapInstruction(_swap1);
     }
+    static bool mayLengthen(AssemblyItem const&) { return false; }
 };
 
-struct CommutativeSwap : SimplePeepholeOptimizerMethod<CommutativeSwap, 2>
+struct CommutativeSwap : SimplePeepholeOptimiserMethod<CommutativeSwap, 2>
 {
     static bool applySimple(AssemblyItem const& _swap, AssemblyItem const& _op, Out _out)
     {
@@ -120,9 +130,10 @@ struct CommutativeSwap : SimplePeepholeOptimizerMethod<CommutativeSwap, 2>
         *_out = _op;
         return true;
     }
+    static bool mayLengthen(AssemblyItem const&) { return false; }
 };
 
-struct SwapComparison : SimplePeepholeOptimizerMethod<SwapComparison, 2>
+struct SwapComparison : SimplePeepholeOptimiserMethod<SwapComparison, 2>
 {
     static bool applySimple(AssemblyItem const& _swap, AssemblyItem const& _op, Out _out)
     {
@@ -142,9 +153,10 @@ struct SwapComparison : SimplePeepholeOptimizerMethod<SwapComparison, 2>
             }
         return false;
     }
+    static bool mayLengthen(AssemblyItem const&) { return false; }
 };
 
-struct JumpToNext : SimplePeepholeOptimizerMethod<JumpToNext, 3>
+struct JumpToNext : SimplePeepholeOptimiserMethod<JumpToNext, 3>
 {
     static bool applySimple(AssemblyItem const& _pushTag, AssemblyItem const& _jump, AssemblyItem const& _tag, Out _out)
     {
@@ -157,9 +169,10 @@ struct JumpToNext : SimplePeepholeOptimizerMethod<JumpToNext, 3>
         *_out = _tag;
         return true;
     }
+    static bool mayLengthen(AssemblyItem const&) { return false; }
 };
 
-struct TagConjunctions : SimplePeepholeOptimizerMethod<TagConjunctions, 3>
+struct TagConjunctions : SimplePeepholeOptimiserMethod<TagConjunctions, 3>
 {
     static bool applySimple(AssemblyItem const& _pushTag, AssemblyItem const& _push, AssemblyItem const& _and, Out _out)
     {
@@ -171,6 +184,7 @@ struct TagConjunctions : SimplePeepholeOptimizerMethod<TagConjunctions, 3>
         *_out = _pushTag;
         return true;
     }
+    static bool mayLengthen(AssemblyItem const&) { return false; }
 };
 
 /// Cuts everything between a terminating operation and the next Tag.
@@ -180,7 +194,7 @@ struct UnreachableCode
     {
         auto const& items = _state.items;
         size_t const i = _state.i;
-        if (!endsReachableCode(items[i]))
+        if (!SemanticInformation::endsReachableCode(items[i]))
             return false;
         size_t next = i + 1;
         while (next < items.size() && items[next].type() != Tag)
@@ -191,29 +205,37 @@ struct UnreachableCode
         _state.i = next;
         return true;
     }
+    static bool mayLengthen(AssemblyItem const&) { return false; }
 };
 
-struct Identity : SimplePeepholeOptimizerMethod<Identity, 1>
+struct Identity : SimplePeepholeOptimiserMethod<Identity, 1>
 {
     static bool applySimple(AssemblyItem const& _item, Out _out)
     {
         *_out = _item;
         return true;
     }
+    static bool mayLengthen(AssemblyItem const&) { return false; }
 };
 
+/// The rules in the order in which they are tried at a place; the first that applies decides.
 template<typename... Methods>
-bool applyMethods(OptimiserState& _state)
+struct Rules
 {
-    bool const applied = (Methods::apply(_state) || ...);
-    assertOrThrow(applied, OptimizerException, "Peephole optimizer failed to apply identity.");
-    return applied;
-}
+    static bool apply(OptimiserState& _state)
+    {
+        bool const applied = (Methods::apply(_state) || ...);
+        assertOrThrow(applied, OptimizerException, "Peephole optimizer failed to apply identity.");
+        return applied;
+    }
+    static bool mayLengthen(AssemblyItem const& _item) { return (Methods::mayLengthen(_item) || ...); }
+};
+using PeepholeRules = Rules<PushPop, OpPop, DoublePush, DoubleSwap, CommutativeSwap, SwapComparison, JumpToNext, UnreachableCode,
+                            TagConjunctions, Identity>;
 
 bool applyRules(OptimiserState& _state)
 {
-    return applyMethods<PushPop, OpPop, DoublePush, DoubleSwap, CommutativeSwap, SwapComparison, JumpToNext, UnreachableCode,
-                        TagConjunctions, Identity>(_state);
+    return PeepholeRules::apply(_state);
 }
 
 size_t byteSize(AssemblyItems const& _items)
@@ -243,7 +265,7 @@ struct Rewrite
 /// The items a rule may look at from @a _at: three, and after a terminating operation those up to the next Tag.
 void fillWindow(ListedItems const& _items, ListedItems::const_iterator _at, AssemblyItems& _window)
 {
-    bool const terminates = endsReachableCode(_at->item);
+    bool const terminates = SemanticInformation::endsReachableCode(_at->item);
     _window.clear();
     bool tagTaken = false;
     for (auto it = _at; it != _items.end() && (_window.size() < 3 || (terminates && !tagTaken && it->item.type() != Tag)); ++it)
@@ -282,27 +304,22 @@ std::vector<ListedItems::iterator> applyRewrites(ListedItems& _items, std::vecto
 
 } // namespace
 
-bool dev::zol::endsReachableCode(AssemblyItem const& _item)
-{
-    if (_item.type() != Operation)
-        return false;
-    switch (_item.instruction())
-    {
-    case Instruction::JUMP:
-    case Instruction::RETURN:
-    case Instruction::STOP:
-    case Instruction::INVALID:
-    case Instruction::SELFDESTRUCT:
-    case Instruction::REVERT:
-        return true;
-    default:
-        return false;
-    }
-}
-
 size_t dev::zol::numberOfPops(AssemblyItems const& _items)
 {
     return size_t(std::count_if(_items.begin(), _items.end(), isPop));
+}
+
+std::pair<size_t, AssemblyItems> PeepholeOptimiser::rewrite(AssemblyItems const& _items, size_t _index)
+{
+    AssemblyItems replacement;
+    OptimiserState state{_items, _index, std::back_inserter(replacement)};
+    applyRules(state);
+    return {state.i - _index, std::move(replacement)};
+}
+
+bool PeepholeOptimiser::mayLengthen(AssemblyItem const& _item)
+{
+    return PeepholeRules::mayLengthen(_item);
 }
 
 bool PeepholeOptimiser::optimise()

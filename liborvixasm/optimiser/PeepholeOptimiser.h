@@ -3,18 +3,10 @@
 #include <liborvixasm/AssemblyItem.h>
 
 #include <cstddef>
-#include <iterator>
+#include <utility>
 
 namespace dev::zol
 {
-
-/// The cursor of one pass: the input, the next unconsumed index and where replacements go.
-struct OptimiserState
-{
-    AssemblyItems const& items;
-    size_t i;
-    std::back_insert_iterator<AssemblyItems> out;
-};
 
 /// Rewrites short windows of items by a fixed, ordered list of local rules. One call of optimise() is one left-to-right
 /// pass; its result replaces the list only when it is shorter, or as long and smaller or with more POPs.
@@ -25,7 +17,6 @@ public:
         : m_items(_items)
     {
     }
-    virtual ~PeepholeOptimiser() = default;
 
     /// @returns true when the pass was accepted and the list replaced.
     bool optimise();
@@ -38,6 +29,15 @@ public:
     /// each.
     static constexpr size_t c_wholePasses = 8;
 
+    /// What the first rule that applies at @a _index makes of the items there: how many it takes and what replaces
+    /// them. The identity rule takes one item and gives it back.
+    static std::pair<size_t, AssemblyItems> rewrite(AssemblyItems const& _items, size_t _index);
+
+    /// Whether a rule may rewrite a window that holds @a _item into code that is not plainly better: plainly better
+    /// code has fewer items, or as many with no more bytes and no fewer POPs and one of the two improved. Where a list
+    /// holds no such item, every pass that changes anything is accepted.
+    static bool mayLengthen(AssemblyItem const& _item);
+
 private:
     /// Passes as optimise() makes them, over a linked list: the first looks everywhere, each later one only at the
     /// places whose windows hold something the one before changed. @returns the number of accepted passes.
@@ -49,8 +49,5 @@ private:
 
 /// The number of POP operations in @a _items.
 size_t numberOfPops(AssemblyItems const& _items);
-
-/// Whether the peephole step cuts the items after @a _item up to the next Tag as unreachable.
-bool endsReachableCode(AssemblyItem const& _item);
 
 } // namespace dev::zol

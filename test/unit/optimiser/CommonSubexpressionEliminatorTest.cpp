@@ -23,7 +23,7 @@ std::pair<AssemblyItems, size_t> optimiseChunk(AssemblyItems const& _items, bool
     KnownState state;
     CommonSubexpressionEliminator eliminator(state);
     auto const end = eliminator.feedItems(_items.begin(), _items.end(), _msize);
-    return {eliminator.getOptimizedItems(), size_t(end - _items.begin())};
+    return {eliminator.getOptimisedItems(), size_t(end - _items.begin())};
 }
 
 struct ChunkCase
@@ -184,7 +184,7 @@ TEST(CommonSubexpressionEliminator, loadsAfterManyWrites)
         CommonSubexpressionEliminator eliminator(state);
         eliminator.feedItems(_items.begin(), _items.end(), false);
         size_t const fed = state.expressionClasses().size();
-        AssemblyItems code = eliminator.getOptimizedItems();
+        AssemblyItems code = eliminator.getOptimisedItems();
         return std::make_pair(state.expressionClasses().size() - fed, code);
     };
 

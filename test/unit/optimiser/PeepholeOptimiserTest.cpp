@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 using namespace dev;
@@ -175,4 +176,67 @@ TEST(PeepholeOptimiser, repeatedPassesLookOnlyWhereThingsChangedAndAgreeWithFull
         ASSERT_EQ(byChangedPlaces, byFullPasses) << "run " << run;
     }
     EXPECT_GT(deepRuns, 2000u);
+}
+
+TEST(PeepholeOptimiser, rulesSayWhereTheyLengthenCode)
+{
+    // Every window of three items over the item kinds and all opcodes: where no item that a rule took says that a
+    // rule may lengthen code there, its rewrite is plainly better. A rule that lengthens code without saying so fails
+    // here, before it breaks the removal of dead jump chains that relies on the rules' word.
+    AssemblyItems alphabet{push(0),
+                           push(1),
+                           push(0x1234),
+                           push(0xFFFFFFFF),
+                           push(~u256(0)),
+                           pushTag(1),
+                           pushTag(2),
+                           foreignPushTag(0, 1),
+                           tag(1),
+                           tag(2),
+                           AssemblyItem(PushString, 1),
+                           AssemblyItem(PushSub, 0),
+                           AssemblyItem(PushSubSize, 0),
+                           AssemblyItem(PushProgramSize, 0),
+                           AssemblyItem(PushData, 1),
+                           AssemblyItem(PushLibraryIdentity, 1),
+                           AssemblyItem(PushDeployTimeIdentity, 0)};
+    std::vector<Instruction> saidToLengthen;
+    for (auto const& [instruction, info] : c_instructionInfo)
+    {
+        alphabet.push_back(op(instruction));
+        if (PeepholeOptimiser::mayLengthen(op(instruction)))
+            saidToLengthen.push_back(instruction);
+    }
+    EXPECT_EQ(saidToLengthen, (std::vector<Instruction>{I::ADDMOD, I::MULMOD}));
+
+    auto const plainlyBetter = [](AssemblyItems const& _before, AssemblyItems const& _after)
+    {
+        if (_after.size() != _before.size())
+            return _after.size() < _before.size();
+        size_t const bytesBefore = bytesRequired(_before, 3);
+        size_t const bytesAfter = bytesRequired(_after, 3);
+        size_t const popsBefore = numberOfPops(_before);
+        size_t const popsAfter = numberOfPops(_after);
+        return bytesAfter <= bytesBefore && popsAfter >= popsBefore && (bytesAfter < bytesBefore || popsAfter > popsBefore);
+    };
+    size_t lengthening = 0;
+    size_t unsaid = 0;
+    AssemblyItems window;
+    for (AssemblyItem const& first : alphabet)
+        for (AssemblyItem const& second : alphabet)
+            for (AssemblyItem const& third : alphabet)
+            {
+                window = {first, second, third};
+                auto const [taken, replacement] = PeepholeOptimiser::rewrite(window, 0);
+                AssemblyItems const before(window.begin(), window.begin() + std::ptrdiff_t(taken));
+                if (replacement == before || plainlyBetter(before, replacement))
+                    continue;
+                if (std::any_of(before.begin(), before.end(), PeepholeOptimiser::mayLengthen))
+                    ++lengthening;
+                else if (++unsaid <= 3)
+                    ADD_FAILURE() << "rewritten without saying it may lengthen code: " << first << second << third;
+            }
+    EXPECT_EQ(unsaid, 0u);
+    // ADDMOD or MULMOD before POP, and what follows it.
+    EXPECT_EQ(lengthening, 2 * alphabet.size());
 }
