@@ -70,8 +70,8 @@ void CompilerStack::setOrvixVersion(OrvixVersion _version)
 
 void CompilerStack::setOptimiserSettings(bool _enabled, unsigned _runs)
 {
-    m_optimize = _enabled;
-    m_optimizeRuns = _runs;
+    m_optimise = _enabled;
+    m_optimiseRuns = _runs;
 }
 
 void CompilerStack::reset(bool _keepSources)
@@ -85,8 +85,8 @@ void CompilerStack::reset(bool _keepSources)
     }
     m_libraries.clear();
     m_orvixVersion = OrvixVersion();
-    m_optimize = false;
-    m_optimizeRuns = 200;
+    m_optimise = false;
+    m_optimiseRuns = 200;
     m_globalContext.reset();
     m_scopes.clear();
     m_sourceOrder.clear();

@@ -232,8 +232,8 @@ private:
 
     ReadCallback::Callback m_readFile;
     ReadCallback::Callback m_smtQuery;
-    bool m_optimize = false;
-    unsigned m_optimizeRuns = 200;
+    bool m_optimise = false;
+    unsigned m_optimiseRuns = 200;
     OrvixVersion m_orvixVersion;
     std::set<std::string> m_requestedContractNames;
     std::map<std::string, h256> m_libraries;

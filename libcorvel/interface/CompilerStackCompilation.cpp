@@ -118,7 +118,7 @@ void CompilerStack::compileContract(ContractDefinition const& _contract, Compile
         return *entry->second;
     };
 
-    auto compiler = make_shared<Compiler>(m_orvixVersion, m_optimize, m_optimizeRuns);
+    auto compiler = make_shared<Compiler>(m_orvixVersion, m_optimise, m_optimiseRuns);
     compiler->setContractCompilationCallback(compileOnDemand);
     Contract& record = m_contracts.at(_contract.fullyQualifiedName());
     string metadata = createMetadata(record);
@@ -153,7 +153,7 @@ zol::LinkerObject CompilerStack::compileClone(Contract const& _contract) const
     // A clone the assembler cannot build is left empty: nothing else depends on it.
     try
     {
-        Compiler cloneCompiler(m_orvixVersion, m_optimize, m_optimizeRuns);
+        Compiler cloneCompiler(m_orvixVersion, m_optimise, m_optimiseRuns);
         cloneCompiler.compileClone(*_contract.contract, m_compiledContracts);
         zol::LinkerObject object = cloneCompiler.assembledObject();
         object.link(m_libraries);
@@ -211,8 +211,8 @@ string CompilerStack::createMetadata(Contract const& _contract) const
     sources += '}';
 
     Json::Value& settings = meta["settings"];
-    settings["optimizer"]["enabled"] = m_optimize;
-    settings["optimizer"]["runs"] = m_optimizeRuns;
+    settings["optimizer"]["enabled"] = m_optimise;
+    settings["optimizer"]["runs"] = m_optimiseRuns;
     settings["orvixVersion"] = m_orvixVersion.name();
     settings["compilationTarget"][unit.annotation().path] = _contract.contract->annotation().canonicalName;
 

@@ -327,9 +327,9 @@ optional<Json::Value> StandardCompiler::applySettings(Json::Value const& _settin
         remappings.push_back(remapping.asString());
     m_compilerStack.setRemappings(remappings);
 
-    Json::Value const& optimizer = _settings.get("optimizer", Json::Value());
-    m_compilerStack.setOptimiserSettings(optimizer.get("enabled", Json::Value(false)).asBool(),
-                                         optimizer.get("runs", Json::Value(200u)).asUInt());
+    Json::Value const& optimiser = _settings.get("optimizer", Json::Value());
+    m_compilerStack.setOptimiserSettings(optimiser.get("enabled", Json::Value(false)).asBool(),
+                                         optimiser.get("runs", Json::Value(200u)).asUInt());
 
     Json::Value const& jsonLibraries = _settings.get("libraries", Json::Value(Json::objectValue));
     if (!jsonLibraries.isObject())

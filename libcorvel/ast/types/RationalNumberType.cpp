@@ -267,7 +267,7 @@ std::optional<Rational> numberValue(std::string const& _text)
 }
 
 /// `_base` to the power `_exponent`, answering 1 and -1 without multiplying.
-bigint optimizedPow(bigint const& _base, uint32_t _exponent)
+bigint optimisedPow(bigint const& _base, uint32_t _exponent)
 {
     if (_base == 1)
         return 1;
@@ -319,8 +319,8 @@ std::optional<Rational> power(Rational const& _left, Rational const& _right)
     if (!fitsPrecisionExp(absolute(_left.numerator()), magnitude) || !fitsPrecisionExp(absolute(_left.denominator()), magnitude))
         return std::nullopt;
     auto k = static_cast<uint32_t>(magnitude);
-    bigint numerator = optimizedPow(_left.numerator(), k);
-    bigint denominator = optimizedPow(_left.denominator(), k);
+    bigint numerator = optimisedPow(_left.numerator(), k);
+    bigint denominator = optimisedPow(_left.denominator(), k);
     return exponent > 0 ? makeRational(numerator, denominator) : makeRational(denominator, numerator);
 }
 

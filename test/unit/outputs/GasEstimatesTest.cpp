@@ -46,12 +46,12 @@ contract Abstract { function f() public; }
 /// The source compiled by the driver, and its contract C.
 struct Compiled
 {
-    explicit Compiled(OrvixVersion _revision, bool _optimize = false)
+    explicit Compiled(OrvixVersion _revision, bool _optimise = false)
         : revision(_revision)
     {
         stack.addSource("a.cvl", c_source);
         stack.setOrvixVersion(_revision);
-        stack.setOptimiserSettings(_optimize);
+        stack.setOptimiserSettings(_optimise);
         if (!stack.compile())
             throw runtime_error("compilation failed");
         contract = &stack.contractDefinition(c_name);
@@ -130,12 +130,12 @@ TEST(GasEstimates, DocumentLayoutAndInfiniteFigures)
 
 TEST(GasEstimates, FiguresBoundTheMachine)
 {
-    for (auto const& [revision, optimize] :
+    for (auto const& [revision, optimise] :
          {pair{OrvixVersion::quevarium(), false}, pair{OrvixVersion::draventhal(), false}, pair{OrvixVersion::quevarium(), true}})
     {
-        Compiled const c(revision, optimize);
+        Compiled const c(revision, optimise);
         Json::Value const gas = c.estimates();
-        SCOPED_TRACE(revision.name() + (optimize ? " optimised: " : ": ") + gas.toStyledString());
+        SCOPED_TRACE(revision.name() + (optimise ? " optimised: " : ": ") + gas.toStyledString());
 
         dev::test::Machine machine(revision);
         dev::test::DeployResult const deployed = machine.deploy(c.stack.object(c.c_name).bytecode);
@@ -172,10 +172,10 @@ TEST(GasEstimates, FiguresBoundTheMachine)
 
 TEST(GasEstimates, InternalFigureBoundsTheMachine)
 {
-    for (bool optimize : {false, true})
+    for (bool optimise : {false, true})
     {
-        SCOPED_TRACE(optimize ? "optimised" : "unoptimised");
-        Compiled const c(OrvixVersion::quevarium(), optimize);
+        SCOPED_TRACE(optimise ? "optimised" : "unoptimised");
+        Compiled const c(OrvixVersion::quevarium(), optimise);
         u256 const estimate = figure(c.estimates()["internal"]["times(uint256,uint256)"]);
 
         // Items and instructions correspond one to one, so the entry tag's index gives the function's offset.

@@ -168,13 +168,13 @@ TEST(SourceMaps, DriverMapsHaveOneEntryPerDecodedInstruction)
     string const main =
         "pragma corvel >=0.0;\nimport \"b.cvl\";\ncontract C {\n    uint x;\n    constructor() public { x = "
         "3; }\n    function set(uint v) public { x = L.inc(v); }\n}\ncontract Abstract { function f() public; }\n";
-    for (bool optimize : {false, true})
+    for (bool optimise : {false, true})
     {
-        SCOPED_TRACE(optimize ? "optimised" : "unoptimised");
+        SCOPED_TRACE(optimise ? "optimised" : "unoptimised");
         CompilerStack stack;
         stack.addSource("a.cvl", main);
         stack.addSource("b.cvl", library);
-        stack.setOptimiserSettings(optimize);
+        stack.setOptimiserSettings(optimise);
         ASSERT_TRUE(stack.compile());
         // Indices follow the sorted names, not the order of analysis, which takes the imported library first.
         map<string, string> const texts{{"0", main}, {"1", library}};
