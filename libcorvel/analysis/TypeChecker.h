@@ -37,7 +37,7 @@ public:
     /// The recursion and nesting tests of the structs of every contract of the program; they must run before any
     /// contract is type-checked, because the sizes of a struct of a later contract are asked while an earlier one is
     /// checked, and every walk over the members of nested structs relies on the nesting limit.
-    void checkStructRecursion(std::vector<SourceUnit const*> const& _sourceUnits);
+    void checkStructNesting(std::vector<SourceUnit const*> const& _sourceUnits);
 
     /// The annotated type; an internal error when it is not present.
     TypePointer const& type(Expression const& _expression) const;
@@ -60,8 +60,6 @@ private:
     void annotateBaseConstructorArguments(ContractDefinition const& _currentContract, FunctionDefinition const* _baseConstructor,
                                           ASTNode const* _argumentNode);
     void checkContractExternalTypeClashes(ContractDefinition const& _contract);
-    /// The state variables of the contract and its bases, one after the other, fit below 2^256 slots.
-    void checkContractStorageLayout(ContractDefinition const& _contract);
     /// A contract without the new coder cannot dispatch to inherited functions that need it.
     void checkInheritedEncoderRequirements(ContractDefinition const& _contract);
     void checkLibraryRequirements(ContractDefinition const& _contract);
@@ -92,8 +90,13 @@ private:
     /// The stack slots of a name from outside an assembly block; all ones when it cannot be used there.
     uint64_t identifierResolver(InlineAssemblyAnnotation& _annotation, assembly::Identifier const& _identifier,
                                 plix::IdentifierContext _context);
-    /// Fatal when the struct reaches itself through members or arrays of static length.
-    void checkStructRecursion(StructDefinition const& _struct);
+
+    // Storage layout.
+    /// The variable's type, and the types it keeps in storage as array elements and mapping values, fit below 2^256
+    /// slots; only for what the code generator lays out in storage.
+    void checkVariableStorageLayout(VariableDeclaration const& _variable);
+    /// The state variables of the contract and its bases, one after the other, fit below 2^256 slots.
+    void checkContractStorageLayout(ContractDefinition const& _contract);
 
     // Statements.
     bool visit(IfStatement const& _ifStatement) override;
@@ -146,8 +149,6 @@ private:
     OrvixVersion m_orvixVersion;
     bool m_insideEmitStatement = false;
     ErrorReporter& m_errorReporter;
-    /// Structs already known to be free of recursion.
-    std::set<StructDefinition const*> m_finishedStructs;
     /// Variables whose own type was refused a storage layout; a contract's layout names no variable twice.
     std::set<VariableDeclaration const*> m_variablesTooLargeForStorage;
 };

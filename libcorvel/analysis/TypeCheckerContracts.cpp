@@ -136,48 +136,6 @@ bool TypeChecker::visit(ContractDefinition const& _contract)
     return false;
 }
 
-void TypeChecker::checkContractStorageLayout(ContractDefinition const& _contract)
-{
-    std::vector<VariableDeclaration const*> variables;
-    TypePointers types;
-    auto const& bases = _contract.annotation().linearizedBaseContracts;
-    for (auto base = bases.rbegin(); base != bases.rend(); ++base)
-        for (VariableDeclaration const* variable : (*base)->stateVariables())
-            if (!variable->isConstant())
-            {
-                variables.push_back(variable);
-                types.push_back(variable->annotation().type);
-            }
-    std::string refusal;
-    auto const fits = [&](size_t _count)
-    {
-        try
-        {
-            StorageOffsets().computeOffsets(TypePointers(types.begin(), types.begin() + static_cast<std::ptrdiff_t>(_count)));
-            return true;
-        }
-        catch (Error const& _error)
-        {
-            refusal = _error.comment() ? *_error.comment() : std::string();
-            return false;
-        }
-    };
-    if (fits(types.size()))
-        return;
-    // A list that does not fit never fits with more variables after it: the first variable that does not fit is the
-    // last of the shortest prefix that fails.
-    size_t fitting = 0;
-    size_t failing = types.size();
-    while (failing - fitting > 1)
-    {
-        size_t const middle = fitting + (failing - fitting) / 2;
-        (fits(middle) ? fitting : failing) = middle;
-    }
-    VariableDeclaration const& variable = *variables[failing - 1];
-    if (m_variablesTooLargeForStorage.insert(&variable).second)
-        m_errorReporter.typeError(variable.location(), refusal);
-}
-
 void TypeChecker::checkContractDuplicateFunctions(ContractDefinition const& _contract)
 {
     std::map<std::string, std::vector<FunctionDefinition const*>> functions;

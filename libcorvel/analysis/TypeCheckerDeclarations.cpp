@@ -12,8 +12,6 @@
 #include <libcore/Assertions.h>
 
 #include <limits>
-#include <optional>
-#include <unordered_map>
 
 using namespace dev;
 using namespace dev::corvel;
@@ -22,168 +20,6 @@ namespace
 {
 
 uint64_t constexpr c_unresolved = std::numeric_limits<uint64_t>::max();
-/// Deeper nesting of struct values would exhaust the stack of the walks over their members: the size queries of
-/// the types, the analysis and the copies of the code generator.
-size_t constexpr c_maxStructNesting = 1024;
-
-/// The struct a value of the type holds in place: the struct itself, or the element of arrays whose every dimension
-/// has a static length.
-StructType const* structHeldInPlace(Type const& _type)
-{
-    Type const* current = &_type;
-    while (auto const* array = dynamic_cast<ArrayType const*>(current))
-    {
-        if (array->isDynamicallySized() || array->isByteArray())
-            return nullptr;
-        current = array->baseType().get();
-    }
-    return dynamic_cast<StructType const*>(current);
-}
-
-/// The struct whose values a value of the type holds: the struct itself, or the element of arrays or the value of
-/// mappings at any depth, whatever their lengths; null for other types.
-StructDefinition const* structNestedIn(Type const* _type)
-{
-    while (true)
-        if (auto const* array = dynamic_cast<ArrayType const*>(_type))
-            _type = array->baseType().get();
-        else if (auto const* mapping = dynamic_cast<MappingType const*>(_type))
-            _type = mapping->valueType().get();
-        else
-            break;
-    auto const* structType = dynamic_cast<StructType const*>(_type);
-    return structType ? &structType->structDefinition() : nullptr;
-}
-
-/// The struct that a member holds through `structNestedIn`; null for members of other types.
-StructDefinition const* structNestedIn(VariableDeclaration const& _member)
-{
-    TypePointer const& memberType = _member.annotation().type;
-    return memberType ? structNestedIn(memberType.get()) : nullptr;
-}
-
-/// How deeply the values of each struct nest struct values, with one level for each struct on the way down. Structs
-/// that reach one another count all together: a walk that passes each struct at most once can still pass every one of
-/// them. Measured over the strongly connected components of the graph of members, with explicit stacks, so that the
-/// measure itself is safe from chains of any length.
-class StructNesting
-{
-public:
-    size_t depth(StructDefinition const& _struct)
-    {
-        if (!m_vertices.count(&_struct))
-            measureFrom(_struct);
-        return m_vertices.at(&_struct).depth;
-    }
-
-private:
-    struct Vertex
-    {
-        size_t index;
-        size_t lowLink;
-        bool onStack = true;
-        size_t depth = 0;
-        /// The index of the component's first vertex, once the component is complete.
-        std::optional<size_t> component;
-    };
-    struct Frame
-    {
-        StructDefinition const* definition;
-        size_t nextMember = 0;
-    };
-
-    void measureFrom(StructDefinition const& _root)
-    {
-        std::vector<Frame> calls;
-        std::vector<StructDefinition const*> open;
-        auto const enter = [&](StructDefinition const& _definition)
-        {
-            size_t const index = m_vertices.size();
-            m_vertices.emplace(&_definition, Vertex{index, index, true, 0, std::nullopt});
-            open.push_back(&_definition);
-            calls.push_back({&_definition});
-        };
-        enter(_root);
-        while (!calls.empty())
-        {
-            Frame& frame = calls.back();
-            Vertex& vertex = m_vertices.at(frame.definition);
-            auto const& members = frame.definition->members();
-            if (frame.nextMember < members.size())
-            {
-                StructDefinition const* next = structNestedIn(*members[frame.nextMember++]);
-                if (!next)
-                    continue;
-                if (auto it = m_vertices.find(next); it == m_vertices.end())
-                    enter(*next);
-                else if (it->second.onStack)
-                    vertex.lowLink = std::min(vertex.lowLink, it->second.index);
-                continue;
-            }
-            StructDefinition const& finished = *frame.definition;
-            calls.pop_back();
-            if (vertex.lowLink == vertex.index)
-                closeComponent(finished, open);
-            if (!calls.empty())
-            {
-                Vertex& caller = m_vertices.at(calls.back().definition);
-                caller.lowLink = std::min(caller.lowLink, vertex.lowLink);
-            }
-        }
-    }
-
-    /// Pops the component whose first vertex is `_first`; every component it reaches is complete already.
-    void closeComponent(StructDefinition const& _first, std::vector<StructDefinition const*>& _open)
-    {
-        size_t const component = m_vertices.at(&_first).index;
-        std::vector<StructDefinition const*> members;
-        do
-        {
-            members.push_back(_open.back());
-            _open.pop_back();
-            Vertex& vertex = m_vertices.at(members.back());
-            vertex.onStack = false;
-            vertex.component = component;
-        } while (members.back() != &_first);
-
-        size_t below = 0;
-        for (StructDefinition const* definition : members)
-            for (auto const& member : definition->members())
-                if (StructDefinition const* next = structNestedIn(*member))
-                    if (Vertex const& reached = m_vertices.at(next); reached.component != component)
-                        below = std::max(below, reached.depth);
-        for (StructDefinition const* definition : members)
-            m_vertices.at(definition).depth = members.size() + below;
-    }
-
-    std::unordered_map<StructDefinition const*, Vertex> m_vertices;
-};
-
-/// The refusal of the first type without a storage layout below 2^256 slots, among the type and the types it keeps in
-/// storage as array elements and mapping values; none when every layout fits. The members of a struct are declarations
-/// of their own and checked there.
-std::optional<std::string> storageLayoutError(Type const& _type)
-{
-    for (Type const* current = &_type; current;)
-    {
-        try
-        {
-            current->storageSize();
-        }
-        catch (Error const& _error)
-        {
-            return _error.comment() ? *_error.comment() : std::string();
-        }
-        if (auto const* array = dynamic_cast<ArrayType const*>(current))
-            current = array->baseType().get();
-        else if (auto const* mapping = dynamic_cast<MappingType const*>(current))
-            current = mapping->valueType().get();
-        else
-            current = nullptr;
-    }
-    return std::nullopt;
-}
-
 /// Some fixed-size array or struct inside a value of the type is too large for the encoding.
 bool containsTooLargeArray(Type const& _type, std::set<StructDefinition const*>& _seen)
 {
@@ -268,68 +104,6 @@ bool TypeChecker::tooLargeForEncoding(Type const& _type)
     return containsTooLargeArray(_type, seen);
 }
 
-void TypeChecker::checkStructRecursion(std::vector<SourceUnit const*> const& _sourceUnits)
-{
-    std::vector<StructDefinition const*> structs;
-    for (SourceUnit const* unit : _sourceUnits)
-        for (ContractDefinition const* contract : ASTNode::filteredNodes<ContractDefinition>(unit->nodes()))
-            for (StructDefinition const* structDefinition : contract->definedStructs())
-                structs.push_back(structDefinition);
-    for (StructDefinition const* structDefinition : structs)
-        checkStructRecursion(*structDefinition);
-
-    StructNesting nesting;
-    StructDefinition const* deepest = nullptr;
-    for (StructDefinition const* structDefinition : structs)
-        if (!deepest || nesting.depth(*structDefinition) > nesting.depth(*deepest))
-            deepest = structDefinition;
-    if (!deepest || nesting.depth(*deepest) <= c_maxStructNesting)
-        return;
-    // Named is the struct just past the limit on the deepest way down from the outermost struct.
-    StructDefinition const* reported = deepest;
-    for (size_t level = 1; level <= c_maxStructNesting; ++level)
-    {
-        StructDefinition const* next = nullptr;
-        for (auto const& member : reported->members())
-            if (StructDefinition const* held = structNestedIn(*member); held && held != reported)
-                if (!next || nesting.depth(*held) > nesting.depth(*next))
-                    next = held;
-        if (!next)
-            break;
-        reported = next;
-    }
-    m_errorReporter.fatalTypeError(reported->location(), "Struct definitions are nested too deeply.");
-}
-
-void TypeChecker::checkStructRecursion(StructDefinition const& _struct)
-{
-    if (m_finishedStructs.count(&_struct))
-        return;
-    // Depth-first with an explicit stack: a member index per open struct.
-    std::vector<std::pair<StructDefinition const*, size_t>> path{{&_struct, 0}};
-    std::set<StructDefinition const*> open{&_struct};
-    while (!path.empty())
-    {
-        auto& [current, memberIndex] = path.back();
-        if (memberIndex == current->members().size())
-        {
-            open.erase(current);
-            m_finishedStructs.insert(current);
-            path.pop_back();
-            continue;
-        }
-        TypePointer const& memberType = current->members()[memberIndex++]->annotation().type;
-        StructType const* held = memberType ? structHeldInPlace(*memberType) : nullptr;
-        if (!held || m_finishedStructs.count(&held->structDefinition()))
-            continue;
-        StructDefinition const& next = held->structDefinition();
-        if (open.count(&next))
-            m_errorReporter.fatalTypeError(next.location(), "Recursive struct definition.");
-        open.insert(&next);
-        path.emplace_back(&next, 0);
-    }
-}
-
 bool TypeChecker::visit(StructDefinition const& _struct)
 {
     if (m_currentContract->contractKind() == ContractDefinition::ContractKind::Interface)
@@ -337,7 +111,6 @@ bool TypeChecker::visit(StructDefinition const& _struct)
     for (auto const& member : _struct.members())
         if (!type(*member)->canBeStored())
             m_errorReporter.typeError(member->location(), "Type cannot be used in struct.");
-    checkStructRecursion(_struct);
     ASTNode::listAccept(_struct.members(), *this);
     return false;
 }
@@ -526,14 +299,7 @@ bool TypeChecker::visit(VariableDeclaration const& _variable)
     }
     if (tooLargeForEncoding(*variableType))
         m_errorReporter.typeError(_variable.location(), "Array is too large to be encoded.");
-    // State variables, struct members and storage references are laid out in storage by the code generator.
-    if (!_variable.isConstant() && (_variable.isStateVariable() || variableType->dataStoredIn(DataLocation::Storage)) &&
-        variableType->canBeStored())
-        if (std::optional<std::string> const refusal = storageLayoutError(*variableType))
-        {
-            m_variablesTooLargeForStorage.insert(&_variable);
-            m_errorReporter.typeError(_variable.location(), *refusal);
-        }
+    checkVariableStorageLayout(_variable);
     return false;
 }
 

@@ -119,7 +119,7 @@ bool CompilerStack::runAnalysisPasses()
 
     TypeChecker typeChecker(m_orvixVersion, m_errorReporter);
     // Sizes of structs of later contracts are asked while earlier ones are checked, so recursion is refused first.
-    typeChecker.checkStructRecursion(units);
+    typeChecker.checkStructNesting(units);
     for (Source const* source : m_sourceOrder)
         for (ContractDefinition const* contract : contractsOf(*source->ast))
             if (!typeChecker.checkTypeRequirements(*contract))

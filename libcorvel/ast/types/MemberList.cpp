@@ -14,47 +14,92 @@ namespace
 
 bigint const c_storageSlots = bigint(1) << 256;
 
+char const* const c_tooLargeForStorage = "Object too large for storage.";
+
 void throwTooLargeForStorage()
 {
-    CORVEL_THROW(Error(Error::Type::TypeError) << errinfo_comment("Object too large for storage."));
+    CORVEL_THROW(Error(Error::Type::TypeError) << errinfo_comment(c_tooLargeForStorage));
 }
 
-} // namespace
-
-void StorageOffsets::computeOffsets(TypePointers const& _types)
+/// Where the packing of a list stands between two of its items.
+struct Packing
 {
     bigint slot = 0;
+    /// The bytes of `slot` that items took already.
     unsigned byteOffset = 0;
-    std::map<size_t, StorageSlotOffset> offsets;
-    for (size_t i = 0; i < _types.size(); ++i)
+
+    /// Moves to where an item of the type starts: a fresh slot when it does not fit in what is left of this one.
+    void start(Type const& _type)
     {
-        Type const& type = *_types[i];
-        if (!type.canBeStored())
-            continue;
-        if (byteOffset + type.storageBytes() > 32)
+        if (byteOffset + _type.storageBytes() > 32)
         {
             ++slot;
             byteOffset = 0;
         }
-        if (slot >= c_storageSlots)
-            throwTooLargeForStorage();
-        offsets[i] = {u256(slot), byteOffset};
-        u256 size = type.storageSize();
+    }
+    /// Moves past an item of the type that starts here. Throws the type's own refusal of its size.
+    void pass(Type const& _type)
+    {
+        u256 const size = _type.storageSize();
         internalAssert(size >= 1, "Invalid storage size.");
-        if (size == 1 && byteOffset + type.storageBytes() <= 32)
-            byteOffset += type.storageBytes();
+        if (size == 1 && byteOffset + _type.storageBytes() <= 32)
+            byteOffset += _type.storageBytes();
         else
         {
             slot += size;
             byteOffset = 0;
         }
     }
-    if (byteOffset > 0)
-        ++slot;
-    if (slot >= c_storageSlots)
+    /// The slots taken so far, a partly filled one included.
+    bigint slotsTaken() const { return byteOffset > 0 ? slot + 1 : slot; }
+};
+
+} // namespace
+
+void StorageOffsets::computeOffsets(TypePointers const& _types)
+{
+    Packing packing;
+    std::map<size_t, StorageSlotOffset> offsets;
+    for (size_t i = 0; i < _types.size(); ++i)
+    {
+        Type const& type = *_types[i];
+        if (!type.canBeStored())
+            continue;
+        packing.start(type);
+        if (packing.slot >= c_storageSlots)
+            throwTooLargeForStorage();
+        offsets[i] = {u256(packing.slot), packing.byteOffset};
+        packing.pass(type);
+    }
+    if (packing.slotsTaken() >= c_storageSlots)
         throwTooLargeForStorage();
-    m_storageSize = u256(slot);
+    m_storageSize = u256(packing.slotsTaken());
     m_offsets = std::move(offsets);
+}
+
+std::optional<std::pair<size_t, std::string>> StorageOffsets::firstMisfit(TypePointers const& _types)
+{
+    // While the items before fit, the next one always starts below 2^256 slots: only its size can take the list
+    // beyond them.
+    Packing packing;
+    for (size_t i = 0; i < _types.size(); ++i)
+    {
+        Type const& type = *_types[i];
+        if (!type.canBeStored())
+            continue;
+        packing.start(type);
+        try
+        {
+            packing.pass(type);
+        }
+        catch (Error const& _error)
+        {
+            return std::make_pair(i, _error.comment() ? *_error.comment() : std::string());
+        }
+        if (packing.slotsTaken() >= c_storageSlots)
+            return std::make_pair(i, std::string(c_tooLargeForStorage));
+    }
+    return std::nullopt;
 }
 
 StorageSlotOffset const* StorageOffsets::offset(size_t _index) const

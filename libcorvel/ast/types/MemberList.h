@@ -6,6 +6,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -25,6 +26,9 @@ public:
     /// Replaces the size and the offsets only when the whole list fits below 2^256 slots; throws a TypeError `Error`
     /// "Object too large for storage." otherwise.
     void computeOffsets(TypePointers const& _types);
+    /// The index of the first item that, laid out after those before it, takes the list beyond 2^256 slots, and the
+    /// text of the refusal: that of computeOffsets() of the list up to that item. None when the whole list fits.
+    static std::optional<std::pair<size_t, std::string>> firstMisfit(TypePointers const& _types);
     /// Null for an item that was not stored or an index beyond the list.
     StorageSlotOffset const* offset(size_t _index) const;
     u256 const& storageSize() const { return m_storageSize; }

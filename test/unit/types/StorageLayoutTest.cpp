@@ -122,6 +122,50 @@ TEST(StorageLayout, limitOfStorage)
     }
 }
 
+TEST(StorageLayout, firstMisfit)
+{
+    std::string const justFits = "uint256[" + c_maxSlots + "]";
+    std::string const oneSlotLeft = "uint256[0x" + std::string(63, 'f') + "e]";
+    std::string const twoTo255 = "0x8" + std::string(63, '0');
+    struct Case
+    {
+        std::vector<std::string> types;
+        /// The index of the first item that does not fit and the refusal, or nothing when all fit.
+        std::optional<std::pair<size_t, std::string>> misfit;
+    };
+    std::string const tooLarge = "Object too large for storage.";
+    Case const cases[] = {
+        {{justFits}, std::nullopt},
+        {{}, std::nullopt},
+        {{"uint8", justFits}, std::make_pair(1, tooLarge)},
+        {{justFits, "uint8", "uint256"}, std::make_pair(1, tooLarge)},
+        {{justFits, "c:1", "s:a"}, std::nullopt},
+        {{oneSlotLeft, "c:1", "uint256", "uint256"}, std::make_pair(3, tooLarge)},
+        // Two small items share the last slot; the next one needs a slot of its own.
+        {{oneSlotLeft, "uint8", "uint8", "uint8"}, std::nullopt},
+        {{oneSlotLeft, "uint8", "uint8", "uint256"}, std::make_pair(3, tooLarge)},
+        {{"uint8", "uint256[2][" + twoTo255 + "]", justFits}, std::make_pair(1, "Array too large for storage.")},
+    };
+    for (Case const& c : cases)
+    {
+        SCOPED_TRACE(::testing::PrintToString(c.types));
+        TypePointers const list = types(c.types);
+        EXPECT_EQ(StorageOffsets::firstMisfit(list), c.misfit);
+        // The items before the misfit are laid out, and laying out the misfit too is refused with its text.
+        size_t const fitting = c.misfit ? c.misfit->first : list.size();
+        auto const layOut = [&](size_t _count)
+        {
+            return typeErrorOf(
+                [&] { StorageOffsets().computeOffsets(TypePointers(list.begin(), list.begin() + std::ptrdiff_t(_count))); });
+        };
+        EXPECT_FALSE(layOut(fitting));
+        if (c.misfit)
+        {
+            EXPECT_EQ(layOut(fitting + 1), c.misfit->second);
+        }
+    }
+}
+
 TEST(StorageLayout, failedLayoutKeepsEarlierResult)
 {
     StorageOffsets offsets;
