@@ -111,8 +111,9 @@ void replaceFile(string const& _path, string const& _data)
     int const descriptor = openRegularForWriting(temporary.string(), O_CREAT | O_EXCL, created);
     if (descriptor < 0)
         throwWriteError(_path);
-    // Readable and writable by its owner only, as every file the compiler writes; the owner and group stay those
-    // of the old file, so that a run by another user (root above all) never takes the file over.
+    // Readable and writable by its owner only, whatever the old file allowed (the files of `-o` are created 0666
+    // less the umask); the owner and group stay those of the old file, so that a run by another user (root above
+    // all) never takes the file over.
     bool const owned =
         (created.st_uid == old.st_uid && created.st_gid == old.st_gid) || ::fchown(descriptor, old.st_uid, old.st_gid) == 0;
     bool const written = owned && ::fchmod(descriptor, S_IRUSR | S_IWUSR) == 0 && writeAll(descriptor, _data);
