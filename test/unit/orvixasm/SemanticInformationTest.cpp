@@ -46,6 +46,7 @@ TEST(SemanticInformation, Operations)
         Row{Instruction::PC, true, true, false, false, false, false, false, false, false, false},
         Row{Instruction::MSIZE, true, true, false, false, false, false, false, false, false, false},
         Row{Instruction::JUMP, true, true, false, true, true, false, false, false, true, true},
+        Row{Instruction::JUMPI, true, true, false, true, true, false, false, false, true, true},
         Row{Instruction::STOP, true, true, false, true, true, false, false, false, false, false},
         Row{Instruction::SELFDESTRUCT, true, true, false, true, true, false, false, false, true, true},
         Row{Instruction::VERIFY_SIG_ECC, true, true, false, false, true, false, false, false, false, false},
@@ -70,6 +71,10 @@ TEST(SemanticInformation, Operations)
         EXPECT_EQ(SemanticInformation::breaksCSEAnalysisBlock(item, true), row.breaksBlockWithMSize);
         EXPECT_EQ(SemanticInformation::isCommutativeOperation(item), row.commutative);
         EXPECT_EQ(SemanticInformation::altersControlFlow(item), row.altersControlFlow);
+        // Only JUMPI of those may fall through to the next item.
+        EXPECT_EQ(SemanticInformation::endsReachableCode(item), row.altersControlFlow && row.instruction != Instruction::JUMPI);
+        EXPECT_FALSE(SemanticInformation::isPushItem(item));
+        EXPECT_FALSE(SemanticInformation::isMovablePush(item));
         EXPECT_EQ(SemanticInformation::isDeterministic(item), row.deterministic);
         EXPECT_EQ(SemanticInformation::movable(row.instruction), row.movable);
         EXPECT_EQ(SemanticInformation::invalidatesMemory(row.instruction), row.invalidatesMemory);
@@ -85,16 +90,18 @@ TEST(SemanticInformation, OtherKinds)
     {
         AssemblyItem item;
         bool breaksBlock;
+        bool push;
+        bool movablePush;
     };
     std::array const rows{
-        Row{AssemblyItem(u256(0x80)), false},
-        Row{AssemblyItem(PushTag, 1), false},
-        Row{AssemblyItem(PushLibraryIdentity, 1), false},
-        Row{AssemblyItem(PushProgramSize), false},
-        Row{AssemblyItem(Tag, 1), true},
-        Row{AssemblyItem(PushDeployTimeIdentity), true},
-        Row{AssemblyItem(UndefinedItem), true},
-        Row{AssemblyItem(static_cast<AssemblyItemType>(12)), true},
+        Row{AssemblyItem(u256(0x80)), false, true, true},
+        Row{AssemblyItem(PushTag, 1), false, true, true},
+        Row{AssemblyItem(PushLibraryIdentity, 1), false, true, true},
+        Row{AssemblyItem(PushProgramSize), false, true, true},
+        Row{AssemblyItem(Tag, 1), true, false, false},
+        Row{AssemblyItem(PushDeployTimeIdentity), true, true, false},
+        Row{AssemblyItem(UndefinedItem), true, false, false},
+        Row{AssemblyItem(static_cast<AssemblyItemType>(12)), true, false, false},
     };
     for (Row const& row : rows)
     {
@@ -102,6 +109,9 @@ TEST(SemanticInformation, OtherKinds)
         EXPECT_EQ(SemanticInformation::breaksCSEAnalysisBlock(row.item, true), row.breaksBlock);
         EXPECT_TRUE(SemanticInformation::isDeterministic(row.item));
         EXPECT_FALSE(SemanticInformation::altersControlFlow(row.item));
+        EXPECT_FALSE(SemanticInformation::endsReachableCode(row.item));
+        EXPECT_EQ(SemanticInformation::isPushItem(row.item), row.push);
+        EXPECT_EQ(SemanticInformation::isMovablePush(row.item), row.movablePush);
         EXPECT_FALSE(SemanticInformation::isCommutativeOperation(row.item));
         EXPECT_FALSE(SemanticInformation::isDupInstruction(row.item));
         EXPECT_FALSE(SemanticInformation::isSwapInstruction(row.item));
