@@ -2,6 +2,7 @@
 // coder without bounds checks (what lies past the data reads as zeros, though no length may pass 2^32), call data of the
 // version-2 coder and the arguments of every constructor with them (whatever reaches past the data is refused). Each element is
 // then cleaned as a single value of its type is, and an enum outside its members is refused.
+// A lengths case keeps the length of its storage array and the elements pushed into it.
 #include <test/differential/Boundary.h>
 
 #include <libcore/CommonData.h>
@@ -649,7 +650,7 @@ private:
     /// Whether the operation completes; a failure leaves everything as it was.
     bool apply(LengthOperation _operation, bigint const& _n)
     {
-        bool const bytes = m_array.kind == StoredArray::Kind::Bytes;
+        bool const byteArray = m_array.kind == StoredArray::Kind::Bytes;
         switch (_operation)
         {
         case LengthOperation::Set:
@@ -658,10 +659,10 @@ private:
                 return false;
             // A byte array that becomes short clears all of its data area, one that stays long the slots past
             // its new end; a short one has none.
-            bigint const cleared = _n >= m_length            ? bigint(0)
-                                   : bytes && m_length <= 31 ? bigint(0)
-                                   : bytes && _n <= 31       ? size(m_length)
-                                                             : size(m_length) - size(_n);
+            bigint const cleared = _n >= m_length                ? bigint(0)
+                                   : byteArray && m_length <= 31 ? bigint(0)
+                                   : byteArray && _n <= 31       ? size(m_length)
+                                                                 : size(m_length) - size(_n);
             if (cleared >= affordable())
                 return false;
             std::erase_if(m_elements, [&](auto const& _element) { return _element.first >= _n; });
@@ -679,7 +680,7 @@ private:
             if (_n > maxLength())
                 return false;
             // Every slot of the new length is written, and those of the old length past it are cleared.
-            bigint const written = bytes && _n <= 31 ? bigint(0) : size(_n);
+            bigint const written = byteArray && _n <= 31 ? bigint(0) : size(_n);
             if (std::max(written, size(m_length)) >= affordable())
                 return false;
             // What lies past a new memory array is zeros.
