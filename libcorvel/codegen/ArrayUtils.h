@@ -40,8 +40,10 @@ public:
     void clearArray(ArrayType const& _type) const;
     /// Stack: ref ->
     void clearDynamicArray(ArrayType const& _type) const;
+    /// Executes INVALID, writing nothing, when the array cannot hold the new length.
     /// Stack: ref newlen ->
     void resizeDynamicArray(ArrayType const& _type) const;
+    /// Executes INVALID, writing nothing, when the new length cannot be held.
     /// Stack: ref -> newlen
     void incrementDynamicArraySize(ArrayType const& _type) const;
     /// Zeroes the slots from pos up to end, in elements of `_type`, wrapping past the last slot to slot 0 where
@@ -49,6 +51,11 @@ public:
     /// Stack: end pos -> end
     void clearStorageLoop(TypePointer const& _type) const;
 
+    /// Executes INVALID when a dynamic storage array cannot hold `length`: a byte array's long form keeps
+    /// 2 * length + 1 in its slot, and the slots of larger elements must fit in storage. Emits nothing where every
+    /// length fits.
+    /// Stack: length -> length
+    void checkStorageLength(ArrayType const& _arrayType) const;
     /// A storage size is in slots and never wraps: a dynamic array's length whose slots would pass 2^256
     /// executes INVALID. Memory and call-data sizes are in bytes.
     /// Stack: length -> size

@@ -70,11 +70,8 @@ void ArrayUtils::convertLengthToSize(ArrayType const& _arrayType, bool _pad) con
         else
         {
             if (dynamic)
-            {
                 // More slots than storage has: no loop over them can be right.
-                m_context << Instruction::DUP1 << u256(~u256(0) / baseType.storageSize()) << Instruction::LT;
-                m_context.appendConditionalInvalid();
-            }
+                checkStorageLength(_arrayType);
             m_context << baseType.storageSize() << Instruction::MUL;
         }
         return;

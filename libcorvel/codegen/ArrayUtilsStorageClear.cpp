@@ -9,6 +9,8 @@
 #include <libcorvel/ast/Types.h>
 
 #include <libcore/Assertions.h>
+#include <libcore/CommonData.h>
+#include <libcore/Whiskers.h>
 
 using namespace dev;
 using namespace dev::corvel;
@@ -27,6 +29,17 @@ TypePointer clearingElementType(ArrayType const& _type)
     if (_type.isByteArray() || _type.baseType()->storageBytes() < 32)
         return TypeProvider::uint256();
     return _type.baseType();
+}
+
+/// The largest length a dynamic storage array can hold. A byte array's long form keeps 2 * length + 1 in its
+/// slot; an element of several slots must leave the array's size in slots below 2^256. Every other length fits.
+u256 maxStorageLength(ArrayType const& _type)
+{
+    if (_type.isByteArray())
+        return (u256(1) << 255) - 1;
+    if (_type.baseType()->storageSize() > 1)
+        return ~u256(0) / _type.baseType()->storageSize();
+    return ~u256(0);
 }
 
 void assertDynamicStorage(ArrayType const& _type)
@@ -101,6 +114,7 @@ void resizeDynamicArrayBody(CompilerContext& _context, ArrayType const& _type)
     unsigned const startHeight = _context.stackHeight();
     zol::AssemblyItem resizeEnd = _context.newTag();
 
+    arrays.checkStorageLength(_type);
     arrays.retrieveLength(_type, 1); // ref newlen oldlen
     if (_type.isByteArray())
     {
@@ -267,15 +281,26 @@ void ArrayUtils::resizeDynamicArray(ArrayType const& _type) const
                                    [type](CompilerContext& _context) { resizeDynamicArrayBody(_context, *type); });
 }
 
+void ArrayUtils::checkStorageLength(ArrayType const& _arrayType) const
+{
+    assertDynamicStorage(_arrayType);
+    u256 const maxLength = maxStorageLength(_arrayType);
+    if (maxLength == ~u256(0))
+        return;
+    m_context << Instruction::DUP1 << maxLength << Instruction::LT; // length tooLong
+    m_context.appendConditionalInvalid();
+}
+
 void ArrayUtils::incrementDynamicArraySize(ArrayType const& _type) const
 {
     assertDynamicStorage(_type);
     assertPackedValueElements(_type);
     if (_type.isByteArray())
         // Adding 2 raises the encoded length by one in both forms; a long-form slot is odd, so its low six bits
-        // are never 62, the short length 31.
+        // are never 62, the short length 31. The largest length fills a long-form slot with ones and cannot grow.
         m_context.appendInlineAssembly(R"({
     let data := sload(ref)
+    if eq(data, not(0)) { invalid() }
     let shifted_length := and(data, 63)
     switch shifted_length
     case 62 {
@@ -293,12 +318,18 @@ void ArrayUtils::incrementDynamicArraySize(ArrayType const& _type) const
 })",
                                        {"ref"});
     else
-        m_context.appendInlineAssembly(R"({
-    let new_length := add(sload(ref), 1)
+    {
+        u256 const maxLength = maxStorageLength(_type);
+        m_context.appendInlineAssembly(Whiskers(R"({
+    let length := sload(ref)
+    if iszero(lt(length, <maxLength>)) { invalid() }
+    let new_length := add(length, 1)
     sstore(ref, new_length)
     ref := new_length
-})",
+})")("maxLength", maxLength == ~u256(0) ? "not(0)" : toCompactHexWithPrefix(maxLength))
+                                           .render(),
                                        {"ref"});
+    }
 }
 
 void ArrayUtils::clearStorageLoop(TypePointer const& _type) const

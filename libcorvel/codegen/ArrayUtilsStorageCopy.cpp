@@ -144,6 +144,9 @@ void copyArrayToStorageBody(CompilerContext& _context, ArrayType const& _target,
     bool const packedTarget = !slotCopy && targetElement->storageBytes() <= 16;
     unsigned const n = unsigned(packedSource) + unsigned(packedTarget);
 
+    // A byte array read from storage has a length that fits; one from memory or call data may not.
+    if (_target.isByteArray() && !fromStorage)
+        arrays.checkStorageLength(_target);
     _context << Instruction::DUP3;
     arrays.retrieveLength(_target); // tgt src slen tgt tlen
     if (_target.isDynamicallySized() && !_target.isByteArray())

@@ -1,10 +1,10 @@
 // The boundary cases of the differential test: small contracts whose inputs come from outside and are made
 // malformed on purpose. Arrays of narrow types and of enums arrive in call data or as constructor arguments
 // with dirty high bits, values out of range, and lengths and offsets that reach past the data, under either
-// coder; structs that hold arrays of mappings are assigned from storage to storage. A plain model decodes the
-// bytes as the language defines them (each narrow value cleaned as a single value of its type is, an enum out
-// of range refused, data that is not there refused where the decoder checks its bounds) and predicts the
-// result, the failure and the storage.
+// coder; structs that hold arrays of mappings are assigned from storage to storage; storage arrays are given
+// lengths up to the largest they can hold and past it. A plain model decodes the bytes as the language defines
+// them (each narrow value cleaned as a single value of its type is, an enum out of range refused, data that is
+// not there refused where the decoder checks its bounds) and predicts the result, the failure and the storage.
 #pragma once
 
 #include <libcore/Common.h>
@@ -98,6 +98,40 @@ struct Write
     bool resize = false;
 };
 
+/// The dynamic storage array of a lengths case.
+struct StoredArray
+{
+    enum class Kind
+    {
+        /// `bytes`.
+        Bytes,
+        /// Elements of at most 16 bytes, several to a slot.
+        Packed,
+        /// Elements of one slot each.
+        Word,
+        /// Elements of `slots` slots each, a static array of words or a struct of them.
+        Wide,
+    };
+    Kind kind = Kind::Word;
+    /// The unsigned type of a packed or one-slot element, or of a word of a wide one.
+    Scalar element;
+    unsigned slots = 1;
+    bool asStruct = false;
+    /// What a push appends: a byte, one element, or the words of a wide element.
+    std::vector<bigint> pushed;
+};
+
+/// The operations `f(op, n)` of a lengths case, by the number of `op`.
+enum class LengthOperation
+{
+    /// Assigns `n` to the length.
+    Set,
+    /// Pushes `StoredArray::pushed`.
+    Push,
+    /// Assigns a new memory array whose length word was overwritten with `n`.
+    Copy,
+};
+
 struct BoundaryCase
 {
     enum class Kind
@@ -108,6 +142,8 @@ struct BoundaryCase
         Constructor,
         /// `t = s;` for two state variables of one struct type.
         Assignment,
+        /// `f(op, n)` sets, grows or copies into the storage array `t` (see `LengthOperation`).
+        Lengths,
     };
     Kind kind = Kind::Call;
     bool coderV2 = false;
@@ -121,6 +157,7 @@ struct BoundaryCase
     std::vector<Write> writes;
     /// Whether the assignment goes through a storage pointer to the source.
     bool throughPointer = false;
+    StoredArray array;
 };
 
 /// What a call or a deployment ends in, as the model predicts it or the machine shows it.
@@ -162,7 +199,7 @@ std::vector<Read> assignmentReads(BoundaryCase const& _case);
 
 BoundaryCase generateBoundaryCase(std::uint64_t _seed);
 std::string boundarySource(BoundaryCase const& _case);
-/// The ABI signature of `f` of a call case.
+/// The ABI signature of `f` of a call, assignment or lengths case.
 std::string boundarySignature(BoundaryCase const& _case);
 
 /// The model's outcome of each input in turn; state carries over from one call to the next.
@@ -170,8 +207,9 @@ std::vector<BoundaryOutcome> boundaryModel(BoundaryCase const& _case);
 
 struct BoundaryTally
 {
-    /// Mismatches by the kind of case.
-    unsigned mismatches[3] = {0, 0, 0};
+    /// Cases and mismatches by the kind of case.
+    unsigned cases[4] = {0, 0, 0, 0};
+    unsigned mismatches[4] = {0, 0, 0, 0};
     unsigned tooDeep = 0;
     unsigned successes = 0;
     unsigned reverts = 0;

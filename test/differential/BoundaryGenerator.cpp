@@ -63,13 +63,16 @@ public:
 
     BoundaryCase generate()
     {
-        unsigned const kind = uniform(10);
-        m_case.kind = kind < 6   ? BoundaryCase::Kind::Call
-                      : kind < 8 ? BoundaryCase::Kind::Constructor
-                                 : BoundaryCase::Kind::Assignment;
+        unsigned const kind = uniform(12);
+        m_case.kind = kind < 6    ? BoundaryCase::Kind::Call
+                      : kind < 8  ? BoundaryCase::Kind::Constructor
+                      : kind < 10 ? BoundaryCase::Kind::Assignment
+                                  : BoundaryCase::Kind::Lengths;
         m_case.coderV2 = chance(50);
         if (m_case.kind == BoundaryCase::Kind::Assignment)
             assignment();
+        else if (m_case.kind == BoundaryCase::Kind::Lengths)
+            lengths();
         else
             calls();
         return std::move(m_case);
@@ -325,6 +328,44 @@ private:
         m_case.inputs.push_back({});
     }
 
+    void lengths()
+    {
+        StoredArray& array = m_case.array;
+        array.kind = StoredArray::Kind(uniform(4));
+        static std::vector<unsigned> const c_packedWidths{8, 16, 24, 64, 128};
+        array.element.bits = array.kind == StoredArray::Kind::Packed ? c_packedWidths[uniform(unsigned(c_packedWidths.size()))]
+                             : array.kind == StoredArray::Kind::Word ? (chance(50) ? 256 : 136 + 8 * uniform(15))
+                                                                     : 256;
+        if (array.kind == StoredArray::Kind::Wide)
+        {
+            static std::vector<unsigned> const c_slots{2, 3, 5, 7};
+            array.slots = c_slots[uniform(unsigned(c_slots.size()))];
+            array.asStruct = chance(50);
+        }
+        unsigned const pushedWords = array.kind == StoredArray::Kind::Wide ? array.slots : 1;
+        for (unsigned i = 0; i < pushedWords; ++i)
+            array.pushed.push_back(array.kind == StoredArray::Kind::Bytes ? bigint(1 + uniform(255))
+                                                                          : 1 + randomBits(array.element.bits - 1));
+
+        // The lengths at which storage runs out, for every kind of array, and the largest this one can hold.
+        bigint const half = bigint(1) << 255;
+        std::vector<bigint> huge{half - 2, half - 1, half, half + 1, c_word - 2, c_word - 1};
+        if (array.kind == StoredArray::Kind::Wide)
+            for (bigint const& near : {bigint(-1), bigint(0), bigint(1)})
+                huge.push_back((c_word - 1) / array.slots + near);
+        bool const copies = array.kind != StoredArray::Kind::Wide;
+        for (unsigned i = 4 + uniform(6); i > 0; --i)
+        {
+            unsigned const draw = uniform(100);
+            LengthOperation const operation = draw < 50 || (!copies && draw >= 85) ? LengthOperation::Set
+                                              : draw < 85                          ? LengthOperation::Push
+                                                                                   : LengthOperation::Copy;
+            // Small lengths around the short form of a byte array and a few slots of packed elements.
+            bigint const length = chance(55) ? huge[uniform(unsigned(huge.size()))] : bigint(uniform(41));
+            m_case.inputs.push_back(toBigEndian(u256(unsigned(operation))) + toBigEndian(u256(length)));
+        }
+    }
+
     /// A value that a literal of the type can spell.
     bigint cleanValue(Scalar const& _scalar)
     {
@@ -435,6 +476,72 @@ void printAssignment(BoundaryCase const& _case, std::ostringstream& _out)
     else
         _out << "        t = s;\n";
     _out << "        return (" << joined(values) << ");\n    }\n";
+}
+
+std::string storedElementType(StoredArray const& _array)
+{
+    switch (_array.kind)
+    {
+    case StoredArray::Kind::Bytes:
+        return "bytes";
+    case StoredArray::Kind::Packed:
+    case StoredArray::Kind::Word:
+        return "uint" + std::to_string(_array.element.bits) + "[]";
+    case StoredArray::Kind::Wide:
+        return (_array.asStruct ? std::string("S") : "uint[" + std::to_string(_array.slots) + "]") + "[]";
+    }
+    return {};
+}
+
+void printLengths(BoundaryCase const& _case, std::ostringstream& _out)
+{
+    StoredArray const& array = _case.array;
+    std::vector<std::string> pushed;
+    for (bigint const& word : array.pushed)
+        pushed.push_back(word.str());
+    std::string value;
+    switch (array.kind)
+    {
+    case StoredArray::Kind::Bytes:
+        value = "byte(" + toCompactHexWithPrefix(u256(array.pushed.front())) + ")";
+        break;
+    case StoredArray::Kind::Packed:
+    case StoredArray::Kind::Word:
+        value = "uint" + std::to_string(array.element.bits) + "(" + pushed.front() + ")";
+        break;
+    case StoredArray::Kind::Wide:
+        if (array.asStruct)
+            value = "S(" + joined(pushed) + ")";
+        else
+        {
+            pushed.front() = "uint(" + pushed.front() + ")";
+            value = "[" + joined(pushed) + "]";
+        }
+        break;
+    }
+    if (array.kind == StoredArray::Kind::Wide && array.asStruct)
+    {
+        _out << "    struct S {";
+        for (unsigned i = 0; i < array.slots; ++i)
+            _out << " uint m" << i << ";";
+        _out << " }\n";
+    }
+    std::string const type = storedElementType(array);
+    _out << "    " << type << " t;\n";
+    _out << "    function f(uint op, uint n) public returns (uint) {\n";
+    _out << "        if (op == " << unsigned(LengthOperation::Push) << ")\n";
+    _out << "            return t.push(" << value << ");\n";
+    if (array.kind != StoredArray::Kind::Wide)
+    {
+        std::string const created = array.kind == StoredArray::Kind::Bytes ? "bytes" : type;
+        _out << "        if (op == " << unsigned(LengthOperation::Copy) << ") {\n";
+        _out << "            " << created << " memory m = new " << created << "(0);\n";
+        _out << "            assembly { mstore(m, n) }\n";
+        _out << "            t = m;\n";
+        _out << "        } else\n    ";
+    }
+    _out << "        t.length = n;\n";
+    _out << "        return t.length;\n    }\n";
 }
 
 void printCalls(BoundaryCase const& _case, std::ostringstream& _out)
@@ -562,6 +669,8 @@ std::string boundarySource(BoundaryCase const& _case)
     }
     if (_case.kind == BoundaryCase::Kind::Assignment)
         printAssignment(_case, out);
+    else if (_case.kind == BoundaryCase::Kind::Lengths)
+        printLengths(_case, out);
     else
         printCalls(_case, out);
     out << "}\n";
@@ -570,6 +679,10 @@ std::string boundarySource(BoundaryCase const& _case)
 
 std::string boundarySignature(BoundaryCase const& _case)
 {
+    if (_case.kind == BoundaryCase::Kind::Assignment)
+        return "f()";
+    if (_case.kind == BoundaryCase::Kind::Lengths)
+        return "f(uint256,uint256)";
     std::vector<std::string> types;
     for (BoundaryParameter const& parameter : _case.parameters)
         types.push_back(abiName(parameter.element) + arraySuffix(parameter));

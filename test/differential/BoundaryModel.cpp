@@ -2,6 +2,7 @@
 // coder without bounds checks (what lies past the data reads as zeros, though no length may pass 2^32), call data of the
 // version-2 coder and the arguments of every constructor with them (whatever reaches past the data is refused). Each element is
 // then cleaned as a single value of its type is, and an enum outside its members is refused.
+// A lengths case keeps the length of its storage array and the elements pushed into it.
 #include <test/differential/Boundary.h>
 
 #include <libcore/CommonData.h>
@@ -601,12 +602,139 @@ private:
     StructValue m_variables[2];
 };
 
+/// A storage array of a lengths case, as the language defines it: a length up to the largest the array can hold,
+/// elements that were pushed, zeros elsewhere.
+class LengthsModel
+{
+public:
+    explicit LengthsModel(StoredArray const& _array)
+        : m_array(_array)
+    {
+    }
+
+    BoundaryOutcome run(bytes const& _input)
+    {
+        auto const operation = LengthOperation(unsigned(fromBigEndian<u256>(bytesConstRef(_input.data(), 32))));
+        bigint const n(fromBigEndian<u256>(bytesConstRef(_input.data() + 32, 32)));
+        BoundaryOutcome outcome;
+        if (!apply(operation, n))
+            outcome.kind = BoundaryOutcome::Kind::Failure;
+        else
+            outcome.output = wordBytes(m_length);
+        outcome.storage = storage();
+        return outcome;
+    }
+
+private:
+    /// Clearing or writing at least this many slots costs more gas than a call has; the lengths of the cases
+    /// lead either to a few slots or to far more than this.
+    static bigint affordable() { return bigint(1) << 20; }
+
+    bigint maxLength() const
+    {
+        if (m_array.kind == StoredArray::Kind::Bytes)
+            return (bigint(1) << 255) - 1;
+        return (c_word - 1) / m_array.slots;
+    }
+
+    unsigned perSlot() const
+    {
+        if (m_array.kind == StoredArray::Kind::Bytes)
+            return 32;
+        return m_array.kind == StoredArray::Kind::Packed ? 32 / storageBytes(m_array.element) : 1;
+    }
+
+    /// The slots of the data area of `_length` elements.
+    bigint size(bigint const& _length) const { return (_length + perSlot() - 1) / perSlot() * m_array.slots; }
+
+    /// Whether the operation completes; a failure leaves everything as it was.
+    bool apply(LengthOperation _operation, bigint const& _n)
+    {
+        bool const byteArray = m_array.kind == StoredArray::Kind::Bytes;
+        switch (_operation)
+        {
+        case LengthOperation::Set:
+        {
+            if (_n > maxLength())
+                return false;
+            // A byte array that becomes short clears all of its data area, one that stays long the slots past
+            // its new end; a short one has none.
+            bigint const cleared = _n >= m_length                ? bigint(0)
+                                   : byteArray && m_length <= 31 ? bigint(0)
+                                   : byteArray && _n <= 31       ? size(m_length)
+                                                                 : size(m_length) - size(_n);
+            if (cleared >= affordable())
+                return false;
+            std::erase_if(m_elements, [&](auto const& _element) { return _element.first >= _n; });
+            m_length = _n;
+            return true;
+        }
+        case LengthOperation::Push:
+            if (m_length >= maxLength())
+                return false;
+            m_elements[m_length] = m_array.pushed;
+            ++m_length;
+            return true;
+        case LengthOperation::Copy:
+        {
+            if (_n > maxLength())
+                return false;
+            // Every slot of the new length is written, and those of the old length past it are cleared.
+            bigint const written = byteArray && _n <= 31 ? bigint(0) : size(_n);
+            if (std::max(written, size(m_length)) >= affordable())
+                return false;
+            // What lies past a new memory array is zeros.
+            m_elements.clear();
+            m_length = _n;
+            return true;
+        }
+        }
+        return false;
+    }
+
+    std::map<u256, u256> storage() const
+    {
+        Storage storage;
+        bigint const data = dataSlot(0);
+        if (m_array.kind == StoredArray::Kind::Bytes)
+        {
+            bool const shortForm = m_length <= 31;
+            storage.put(0, 0, shortForm ? 2 * m_length : 2 * m_length + 1);
+            for (auto const& [index, byte] : m_elements)
+                storage.put(shortForm ? bigint(0) : data + index / 32, unsigned(31 - index % 32), byte.front());
+        }
+        else
+        {
+            storage.put(0, 0, m_length);
+            unsigned const bytesEach = m_array.kind == StoredArray::Kind::Packed ? storageBytes(m_array.element) : 32;
+            for (auto const& [index, words] : m_elements)
+                for (size_t i = 0; i < words.size(); ++i)
+                    storage.put(data + index / perSlot() * m_array.slots + i, unsigned(index % perSlot()) * bytesEach,
+                                storageNumber(m_array.element, words[i]));
+        }
+        return std::move(storage).slots();
+    }
+
+    StoredArray const& m_array;
+    bigint m_length = 0;
+    /// The words of each element that holds more than zeros, by index.
+    std::map<bigint, std::vector<bigint>> m_elements;
+};
+
 } // namespace
 
 std::vector<BoundaryOutcome> boundaryModel(BoundaryCase const& _case)
 {
     if (_case.kind == BoundaryCase::Kind::Assignment)
         return {AssignmentModel(_case).run()};
+    if (_case.kind == BoundaryCase::Kind::Lengths)
+    {
+        LengthsModel model(_case.array);
+        std::vector<BoundaryOutcome> outcomes;
+        for (bytes const& input : _case.inputs)
+            outcomes.push_back(model.run(input));
+        return outcomes;
+    }
     std::vector<BoundaryOutcome> outcomes;
     if (_case.kind == BoundaryCase::Kind::Constructor)
         // Every deployment starts afresh.

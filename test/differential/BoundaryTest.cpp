@@ -18,7 +18,7 @@ namespace dev::test::differential
 namespace
 {
 
-char const* const c_kindNames[] = {"call", "constructor", "assignment"};
+char const* const c_kindNames[] = {"call", "constructor", "assignment", "lengths"};
 char const* const c_outcomeNames[] = {"returned", "reverted", "failed"};
 
 std::string describe(BoundaryOutcome const& _outcome)
@@ -82,7 +82,7 @@ std::variant<std::vector<BoundaryOutcome>, std::string> machineRun(BoundaryCase 
     dev::test::DeployResult const deployed = machine.deploy(code);
     if (!deployed.identity)
         return std::string("the deployment failed");
-    bytes const prefix = selector(_case.kind == BoundaryCase::Kind::Call ? boundarySignature(_case) : "f()");
+    bytes const prefix = selector(boundarySignature(_case));
     for (bytes const& input : _case.inputs)
     {
         dev::test::CallResult const result = machine.call(*deployed.identity, prefix + input);
@@ -141,6 +141,7 @@ bool checkBoundaryCase(std::uint64_t _seed, BoundaryTally& _tally)
 {
     BoundaryCase const generated = generateBoundaryCase(_seed);
     corvel::OrvixVersion const revision = revisionFor(_seed);
+    ++_tally.cases[int(generated.kind)];
     bool matches = true;
     for (bool optimise : {false, true})
     {

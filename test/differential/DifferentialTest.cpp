@@ -264,12 +264,13 @@ int main(int _argc, char** _argv)
         BoundaryTally tally;
         for (std::uint64_t seed = start; seed < start + count; ++seed)
             checkBoundaryCase(seed, tally);
-        unsigned const mismatches = tally.mismatches[0] + tally.mismatches[1] + tally.mismatches[2];
-        std::cout << count << " boundary cases from seed " << start << ": " << mismatches << " mismatches ("
-                  << tally.mismatches[0] << " calls, " << tally.mismatches[1] << " constructors, " << tally.mismatches[2]
-                  << " assignments); skipped " << tally.tooDeep << " as too deep for the stack; the model expected "
-                  << tally.successes << " successes, " << tally.reverts << " refusals and " << tally.failures
-                  << " other failures\n";
+        unsigned const mismatches = tally.mismatches[0] + tally.mismatches[1] + tally.mismatches[2] + tally.mismatches[3];
+        std::cout << count << " boundary cases from seed " << start << " (" << tally.cases[0] << " calls, " << tally.cases[1]
+                  << " constructors, " << tally.cases[2] << " assignments, " << tally.cases[3] << " lengths): " << mismatches
+                  << " mismatches (" << tally.mismatches[0] << " calls, " << tally.mismatches[1] << " constructors, "
+                  << tally.mismatches[2] << " assignments, " << tally.mismatches[3] << " lengths); skipped " << tally.tooDeep
+                  << " as too deep for the stack; the model expected " << tally.successes << " successes, " << tally.reverts
+                  << " refusals and " << tally.failures << " other failures\n";
         return mismatches == 0 ? 0 : 1;
     }
     Tally tally;
