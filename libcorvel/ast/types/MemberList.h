@@ -23,11 +23,12 @@ using StorageSlotOffset = std::pair<u256, unsigned>;
 class StorageOffsets
 {
 public:
-    /// Replaces the size and the offsets only when the whole list fits below 2^256 slots; throws a TypeError `Error`
-    /// "Object too large for storage." otherwise.
+    /// Replaces the size and the offsets only when the whole list fits below 2^256 slots; otherwise throws a TypeError
+    /// `Error`: an item's refusal of its own size, or "Object too large for storage.".
     void computeOffsets(TypePointers const& _types);
-    /// The index of the first item that, laid out after those before it, takes the list beyond 2^256 slots, and the
-    /// text of the refusal: that of computeOffsets() of the list up to that item. None when the whole list fits.
+    /// The first item that cannot be laid out after those before it, because its own size is refused or because it
+    /// takes the list beyond 2^256 slots: its index, and the text with which computeOffsets() refuses the list up to
+    /// that item. None when the whole list fits.
     static std::optional<std::pair<size_t, std::string>> firstMisfit(TypePointers const& _types);
     /// Null for an item that was not stored or an index beyond the list.
     StorageSlotOffset const* offset(size_t _index) const;
