@@ -3,6 +3,7 @@
 #include <libcorvel/analysis/GlobalContext.h>
 #include <libcorvel/ast/AST.h>
 #include <libcorvel/ast/Types.h>
+#include <libcorvel/ast/types/ParameterClasses.h>
 
 #include <libsource/ErrorReporter.h>
 
@@ -76,16 +77,6 @@ optional<TypePointers> overloadParameterTypes(Declaration const& _declaration)
         if (!parameter)
             return nullopt;
     return parameters;
-}
-
-bool equalTypes(TypePointers const& _a, TypePointers const& _b)
-{
-    if (_a.size() != _b.size())
-        return false;
-    for (size_t i = 0; i < _a.size(); ++i)
-        if (*_a[i] != *_b[i])
-            return false;
-    return true;
 }
 
 } // namespace
@@ -229,7 +220,7 @@ vector<Declaration const*> NameAndTypeResolver::cleanedDeclarations(Identifier c
 {
     internalAssert(_declarations.size() > 1, "");
     vector<Declaration const*> uniqueFunctions;
-    vector<TypePointers> uniqueParameters;
+    ParameterClasses classes;
     for (Declaration const* declaration : _declarations)
     {
         internalAssert(declaration, "");
@@ -241,15 +232,8 @@ vector<Declaration const*> NameAndTypeResolver::cleanedDeclarations(Identifier c
         optional<TypePointers> parameters = overloadParameterTypes(*declaration);
         if (!parameters)
             m_errorReporter.fatalDeclarationError(_identifier.location(), "Function type can not be used in this context.");
-        bool duplicate = false;
-        for (TypePointers const& earlier : uniqueParameters)
-            if (equalTypes(*parameters, earlier))
-                duplicate = true;
-        if (!duplicate)
-        {
+        if (classes.classOf(*parameters) == uniqueFunctions.size())
             uniqueFunctions.push_back(declaration);
-            uniqueParameters.push_back(std::move(*parameters));
-        }
     }
     return uniqueFunctions;
 }

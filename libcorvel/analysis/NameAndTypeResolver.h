@@ -11,6 +11,7 @@
 #include <list>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace dev::corvel
@@ -66,6 +67,10 @@ private:
     ScopeMap& m_scopes;
     DeclarationContainer* m_currentScope = nullptr;
     ErrorReporter& m_errorReporter;
+    /// The members that each contract resolved so far hands on to derived contracts, in the order of its container
+    /// (by name, then as registered). Taken before the contract's own bases add theirs to the container, so that a
+    /// derived contract walks only what the base declares itself.
+    std::unordered_map<ContractDefinition const*, std::vector<Declaration const*>> m_inheritableMembers;
 };
 
 } // namespace dev::corvel
