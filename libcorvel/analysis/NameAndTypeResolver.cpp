@@ -3,7 +3,6 @@
 #include <libcorvel/analysis/GlobalContext.h>
 #include <libcorvel/ast/AST.h>
 #include <libcorvel/ast/Types.h>
-#include <libcorvel/ast/types/ParameterClasses.h>
 
 #include <libsource/ErrorReporter.h>
 
@@ -13,6 +12,8 @@
 #include <libcore/StringUtils.h>
 
 #include <boost/algorithm/string/case_conv.hpp>
+
+#include <unordered_set>
 
 using namespace std;
 
@@ -220,19 +221,24 @@ vector<Declaration const*> NameAndTypeResolver::cleanedDeclarations(Identifier c
 {
     internalAssert(_declarations.size() > 1, "");
     vector<Declaration const*> uniqueFunctions;
-    ParameterClasses classes;
+    unordered_set<size_t> classes;
     for (Declaration const* declaration : _declarations)
     {
-        internalAssert(declaration, "");
-        internalAssert(dynamic_cast<FunctionDefinition const*>(declaration) ||
-                           dynamic_cast<EventDefinition const*>(declaration) ||
-                           dynamic_cast<VariableDeclaration const*>(declaration) ||
-                           dynamic_cast<MagicVariableDeclaration const*>(declaration),
-                       "Found overloading involving something not a function, event or a (magic) variable.");
-        optional<TypePointers> parameters = overloadParameterTypes(*declaration);
-        if (!parameters)
-            m_errorReporter.fatalDeclarationError(_identifier.location(), "Function type can not be used in this context.");
-        if (classes.classOf(*parameters) == uniqueFunctions.size())
+        auto known = m_parameterClassOf.find(declaration);
+        if (known == m_parameterClassOf.end())
+        {
+            internalAssert(declaration, "");
+            internalAssert(dynamic_cast<FunctionDefinition const*>(declaration) ||
+                               dynamic_cast<EventDefinition const*>(declaration) ||
+                               dynamic_cast<VariableDeclaration const*>(declaration) ||
+                               dynamic_cast<MagicVariableDeclaration const*>(declaration),
+                           "Found overloading involving something not a function, event or a (magic) variable.");
+            optional<TypePointers> parameters = overloadParameterTypes(*declaration);
+            if (!parameters)
+                m_errorReporter.fatalDeclarationError(_identifier.location(), "Function type can not be used in this context.");
+            known = m_parameterClassOf.emplace(declaration, m_parameterClasses.classOf(*parameters)).first;
+        }
+        if (classes.insert(known->second).second)
             uniqueFunctions.push_back(declaration);
     }
     return uniqueFunctions;

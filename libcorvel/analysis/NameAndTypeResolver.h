@@ -4,6 +4,7 @@
 #include <libcorvel/analysis/DeclarationRegistrationHelper.h>
 
 #include <libcorvel/ast/ASTForward.h>
+#include <libcorvel/ast/types/ParameterClasses.h>
 
 #include <boost/noncopyable.hpp>
 
@@ -71,6 +72,10 @@ private:
     /// (by name, then as registered). Taken before the contract's own bases add theirs to the container, so that a
     /// derived contract walks only what the base declares itself.
     std::unordered_map<ContractDefinition const*, std::vector<Declaration const*>> m_inheritableMembers;
+    /// The parameter types of the overload candidates met so far, each declaration's sorted into its class once,
+    /// when they were all resolved: a name with n overloads is looked up at each of its uses.
+    ParameterClasses m_parameterClasses;
+    std::unordered_map<Declaration const*, size_t> m_parameterClassOf;
 };
 
 } // namespace dev::corvel
