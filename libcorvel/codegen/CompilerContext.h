@@ -132,6 +132,7 @@ public:
     {
         m_stateVariables.clear();
         m_inheritanceHierarchy.clear();
+        m_inheritanceHierarchy.shrink_to_fit();
         m_virtualFunctions.clear();
     }
     bool isStateVariable(Declaration const* _declaration) const { return m_stateVariables.count(_declaration); }
