@@ -306,6 +306,36 @@ contract Hexadecimal {{
 """
 
 
+def overloads(n):
+    """n overloads of one internal function, each taking a fixed-size array of its own length, each called once."""
+    functions = "".join(f"    function f(uint[{k}] memory a) internal pure returns (uint) {{ return a[0] + {k}; }}\n"
+                        for k in range(1, n + 1))
+    calls = "".join(f"    function g{k}() public pure returns (uint) {{ uint[{k}] memory a; return f(a); }}\n"
+                    for k in range(1, n + 1))
+    return f"pragma corvel >=0.4.0;\ncontract Overloads {{\n{functions}{calls}}}\n"
+
+
+def event_overloads(n):
+    """n overloads of one event, each taking a fixed-size array of its own length, each emitted once."""
+    events = "".join(f"    event E(uint[{k}] a);\n" for k in range(1, n + 1))
+    emits = "".join(f"    function g{k}() public {{ uint[{k}] memory a; emit E(a); }}\n" for k in range(1, n + 1))
+    return f"pragma corvel >=0.4.0;\ncontract Events {{\n{events}{emits}}}\n"
+
+
+def inheritance_chain(n):
+    """n contracts, each inheriting from the one before and adding a state variable."""
+    return "pragma corvel >=0.4.0;\ncontract C0 { uint v0; }\n" + "".join(
+        f"contract C{i} is C{i - 1} {{ uint v{i}; }}\n" for i in range(1, n))
+
+
+def overriding_chain(n):
+    """n contracts, each inheriting from the one before and overriding its public function."""
+    def contract(i):
+        base = f" is C{i - 1}" if i else ""
+        return f"contract C{i}{base} {{ function f() public pure returns (uint) {{ return {i}; }} }}\n"
+    return "pragma corvel >=0.4.0;\n" + "".join(contract(i) for i in range(n))
+
+
 # name, generator, n at scale 1
 SHAPES = [
     ("functions", many_functions, 100),
@@ -344,6 +374,14 @@ SCALE_SHAPES = [
     ("hex", long_hexadecimal, 125000),
 ]
 
+# Shapes of many declarations of one name and of long inheritance chains: measured with NAME_MODES.
+NAME_SHAPES = [
+    ("overloads", overloads, 250),
+    ("events", event_overloads, 250),
+    ("chain", inheritance_chain, 400),
+    ("overriding", overriding_chain, 400),
+]
+
 COMBINED = "abi,asm,ast,bin,bin-runtime,devdoc,hashes,metadata,opcodes,srcmap,srcmap-runtime,userdoc"
 
 # name, arguments before the file (None: the file goes to --standard-json on standard input)
@@ -370,6 +408,14 @@ DEPTH_MODES = [
     ("--optimize --bin", ["--optimize", "--bin"]),
     ("--ast-json", ["--ast-json"]),
     ("--ast-compact-json", ["--ast-compact-json"]),
+]
+
+
+# The same for NAME_SHAPES.
+NAME_MODES = [
+    ("--bin", ["--bin"]),
+    ("--optimize --bin", ["--optimize", "--bin"]),
+    ("--ast-json", ["--ast-json"]),
 ]
 
 
@@ -429,7 +475,7 @@ def main():
     parser.add_argument("corvelc")
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--scale", type=float, default=1.0)
-    parser.add_argument("--shape", action="append", choices=[name for name, _, _ in SHAPES + GAS_SHAPES + DEPTH_SHAPES + SCALE_SHAPES])
+    parser.add_argument("--shape", action="append", choices=[name for name, _, _ in SHAPES + GAS_SHAPES + DEPTH_SHAPES + SCALE_SHAPES + NAME_SHAPES])
     parser.add_argument("--keep", type=Path)
     options = parser.parse_args()
     corvelc = os.path.abspath(options.corvelc)
@@ -441,7 +487,8 @@ def main():
                   (GAS_SHAPES, GAS_MODES, {"*": {"*": ["orvix.gasEstimates"]}}),
                   (DEPTH_SHAPES, DEPTH_MODES, None),
                   (SCALE_SHAPES, SCALE_MODES, {"*": {"*": ["abi", "metadata", "orvix.assembly", "orvix.bytecode",
-                                                          "orvix.deployedBytecode"], "": ["ast"]}})]
+                                                          "orvix.deployedBytecode"], "": ["ast"]}}),
+                  (NAME_SHAPES, NAME_MODES, None)]
         for shapes, modes, selection in groups:
             chosen = [shape for shape in shapes if not options.shape or shape[0] in options.shape]
             if not chosen:

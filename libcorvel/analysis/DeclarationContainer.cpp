@@ -16,28 +16,6 @@ namespace dev::corvel
 namespace
 {
 
-/// The overloadable kinds: several declarations of one of these kinds may share a name.
-bool isOverloadable(Declaration const& _declaration)
-{
-    return dynamic_cast<FunctionDefinition const*>(&_declaration) || dynamic_cast<EventDefinition const*>(&_declaration) ||
-           dynamic_cast<MagicVariableDeclaration const*>(&_declaration);
-}
-
-bool sameKind(Declaration const& _a, Declaration const& _b)
-{
-    if (dynamic_cast<FunctionDefinition const*>(&_a))
-        return dynamic_cast<FunctionDefinition const*>(&_b);
-    if (dynamic_cast<EventDefinition const*>(&_a))
-        return dynamic_cast<EventDefinition const*>(&_b);
-    return dynamic_cast<MagicVariableDeclaration const*>(&_a) && dynamic_cast<MagicVariableDeclaration const*>(&_b);
-}
-
-/// A public non-constant state variable makes way for a function of its name: the function replaces the getter.
-bool yieldsToOverload(VariableDeclaration const& _variable)
-{
-    return _variable.isStateVariable() && !_variable.isConstant() && _variable.isPublic();
-}
-
 void addSimilarNames(DeclarationContainer::DeclarationMap const& _map, ASTString const& _name, vector<ASTString>& _result)
 {
     for (auto const& entry : _map)
@@ -47,36 +25,72 @@ void addSimilarNames(DeclarationContainer::DeclarationMap const& _map, ASTString
 
 } // namespace
 
+DeclarationContainer::Kind DeclarationContainer::kindOf(Declaration const& _declaration)
+{
+    if (dynamic_cast<FunctionDefinition const*>(&_declaration))
+        return Kind::Function;
+    if (dynamic_cast<EventDefinition const*>(&_declaration))
+        return Kind::Event;
+    if (dynamic_cast<MagicVariableDeclaration const*>(&_declaration))
+        return Kind::Builtin;
+    // A public non-constant state variable makes way for a function of its name: the function replaces the getter.
+    if (auto variable = dynamic_cast<VariableDeclaration const*>(&_declaration))
+        if (variable->isStateVariable() && !variable->isConstant() && variable->isPublic())
+            return Kind::YieldingVariable;
+    return Kind::Other;
+}
+
+Declaration const* DeclarationContainer::conflictIn(Held const& _held, Declaration const& _declaration)
+{
+    static vector<Declaration const*> const none;
+    vector<Declaration const*> const& visible = _held.visible ? *_held.visible : none;
+    vector<Declaration const*> const& invisible = _held.invisible ? *_held.invisible : none;
+
+    Kind const kind = kindOf(_declaration);
+    if (kind == Kind::Function || kind == Kind::Event || kind == Kind::Builtin)
+    {
+        // The conflict is the first declaration that is neither of the same kind nor a variable that gives way.
+        if (_held.overloads)
+        {
+            auto const& counts = _held.overloads->counts;
+            if (counts[size_t(kind)] + counts[size_t(Kind::YieldingVariable)] == visible.size() + invisible.size())
+                return nullptr;
+        }
+        for (auto const* list : {&visible, &invisible})
+            for (Declaration const* candidate : *list)
+                if (Kind const candidateKind = kindOf(*candidate);
+                    candidateKind != kind && candidateKind != Kind::YieldingVariable)
+                    return candidate;
+        return nullptr;
+    }
+    size_t const candidates = visible.size() + invisible.size();
+    if (candidates == 0)
+        return nullptr;
+    Declaration const* first = visible.empty() ? invisible.front() : visible.front();
+    if (candidates == 1 && first == &_declaration)
+        return nullptr;
+    return first;
+}
+
+DeclarationContainer::Held DeclarationContainer::held(ASTString const& _name) const
+{
+    Held result;
+    if (auto it = m_declarations.find(_name); it != m_declarations.end())
+        result.visible = &it->second;
+    if (auto it = m_invisibleDeclarations.find(_name); it != m_invisibleDeclarations.end())
+        result.invisible = &it->second;
+    if (result.visible || result.invisible)
+        if (auto it = m_overloads.find(_name); it != m_overloads.end())
+            result.overloads = &it->second;
+    return result;
+}
+
 Declaration const* DeclarationContainer::conflictingDeclaration(Declaration const& _declaration,
                                                                 optional<ASTString> const& _name) const
 {
     ASTString const& name = _name ? *_name : _declaration.name();
     internalAssert(!name.empty(), "");
-
-    vector<Declaration const*> candidates;
-    if (auto it = m_declarations.find(name); it != m_declarations.end())
-        candidates = it->second;
-    if (auto it = m_invisibleDeclarations.find(name); it != m_invisibleDeclarations.end())
-        candidates.insert(candidates.end(), it->second.begin(), it->second.end());
-
-    if (isOverloadable(_declaration))
-    {
-        for (Declaration const* candidate : candidates)
-        {
-            if (auto variable = dynamic_cast<VariableDeclaration const*>(candidate))
-            {
-                if (yieldsToOverload(*variable))
-                    continue;
-                return candidate;
-            }
-            if (!sameKind(_declaration, *candidate))
-                return candidate;
-        }
-        return nullptr;
-    }
-    if (candidates.empty() || (candidates.size() == 1 && candidates.front() == &_declaration))
-        return nullptr;
-    return candidates.front();
+    return conflictIn(held(name), _declaration);
 }
 
 bool DeclarationContainer::registerDeclaration(Declaration const& _declaration, optional<ASTString> const& _name, bool _invisible,
@@ -86,18 +100,47 @@ bool DeclarationContainer::registerDeclaration(Declaration const& _declaration, 
     if (name.empty())
         return true;
 
+    Held present;
     if (_update)
     {
         internalAssert(!dynamic_cast<FunctionDefinition const*>(&_declaration), "Attempt to update function definition.");
         m_declarations.erase(name);
         m_invisibleDeclarations.erase(name);
+        m_overloads.erase(name);
     }
-    else if (conflictingDeclaration(_declaration, name))
-        return false;
+    else
+    {
+        present = held(name);
+        if (conflictIn(present, _declaration))
+            return false;
+    }
 
-    vector<Declaration const*>& declarations = (_invisible ? m_invisibleDeclarations : m_declarations)[name];
-    if (find(declarations.begin(), declarations.end(), &_declaration) == declarations.end())
-        declarations.push_back(&_declaration);
+    vector<Declaration const*>& list = (_invisible ? m_invisibleDeclarations : m_declarations)[name];
+    vector<Declaration const*> const* other = _invisible ? present.visible : present.invisible;
+    // Without an overloads record the name has at most one declaration, so the search is short.
+    bool const stored = (!present.overloads || present.overloads->members.count(&_declaration)) &&
+                        find(list.begin(), list.end(), &_declaration) != list.end();
+    if (stored)
+        return true;
+    list.push_back(&_declaration);
+
+    if (present.overloads)
+    {
+        Overloads& overloads = m_overloads.at(name);
+        ++overloads.counts[size_t(kindOf(_declaration))];
+        overloads.members.insert(&_declaration);
+    }
+    else if (list.size() + (other ? other->size() : 0) >= 2)
+    {
+        Overloads& overloads = m_overloads[name];
+        for (auto const* declarations : array<vector<Declaration const*> const*, 2>{&list, other})
+            if (declarations)
+                for (Declaration const* declaration : *declarations)
+                {
+                    ++overloads.counts[size_t(kindOf(*declaration))];
+                    overloads.members.insert(declaration);
+                }
+    }
     return true;
 }
 

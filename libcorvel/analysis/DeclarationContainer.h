@@ -2,9 +2,13 @@
 
 #include <libcorvel/ast/ASTForward.h>
 
+#include <array>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace dev::corvel
@@ -47,11 +51,43 @@ public:
     std::vector<ASTString> similarNames(ASTString const& _name) const;
 
 private:
+    /// What a declaration is to the conflict rule: an overloadable kind, a variable that gives way to overloads, or
+    /// anything else.
+    enum class Kind : uint8_t
+    {
+        Function,
+        Event,
+        Builtin,
+        YieldingVariable,
+        Other
+    };
+    static constexpr size_t c_kinds = 5;
+    /// The declarations of one name, visible and invisible together, kept for every name that has more than one,
+    /// so that one more overload costs neither a walk over those before it nor a search for itself among them.
+    struct Overloads
+    {
+        std::array<uint32_t, c_kinds> counts{};
+        std::unordered_set<Declaration const*> members;
+    };
+
+    /// The lists of a name and its overloads record, null where there are none.
+    struct Held
+    {
+        std::vector<Declaration const*> const* visible = nullptr;
+        std::vector<Declaration const*> const* invisible = nullptr;
+        Overloads const* overloads = nullptr;
+    };
+
+    static Kind kindOf(Declaration const& _declaration);
+    Held held(ASTString const& _name) const;
+    static Declaration const* conflictIn(Held const& _held, Declaration const& _declaration);
+
     ASTNode const* m_enclosingNode;
     DeclarationContainer const* m_enclosingContainer;
     DeclarationMap m_declarations;
     /// Functions not visible inside their contract, and block-scoped variables not reached yet.
     DeclarationMap m_invisibleDeclarations;
+    std::unordered_map<ASTString, Overloads> m_overloads;
 };
 
 } // namespace dev::corvel

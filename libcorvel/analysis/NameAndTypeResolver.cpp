@@ -13,6 +13,8 @@
 
 #include <boost/algorithm/string/case_conv.hpp>
 
+#include <unordered_set>
+
 using namespace std;
 
 namespace dev::corvel
@@ -76,16 +78,6 @@ optional<TypePointers> overloadParameterTypes(Declaration const& _declaration)
         if (!parameter)
             return nullopt;
     return parameters;
-}
-
-bool equalTypes(TypePointers const& _a, TypePointers const& _b)
-{
-    if (_a.size() != _b.size())
-        return false;
-    for (size_t i = 0; i < _a.size(); ++i)
-        if (*_a[i] != *_b[i])
-            return false;
-    return true;
 }
 
 } // namespace
@@ -229,27 +221,25 @@ vector<Declaration const*> NameAndTypeResolver::cleanedDeclarations(Identifier c
 {
     internalAssert(_declarations.size() > 1, "");
     vector<Declaration const*> uniqueFunctions;
-    vector<TypePointers> uniqueParameters;
+    unordered_set<size_t> classes;
     for (Declaration const* declaration : _declarations)
     {
-        internalAssert(declaration, "");
-        internalAssert(dynamic_cast<FunctionDefinition const*>(declaration) ||
-                           dynamic_cast<EventDefinition const*>(declaration) ||
-                           dynamic_cast<VariableDeclaration const*>(declaration) ||
-                           dynamic_cast<MagicVariableDeclaration const*>(declaration),
-                       "Found overloading involving something not a function, event or a (magic) variable.");
-        optional<TypePointers> parameters = overloadParameterTypes(*declaration);
-        if (!parameters)
-            m_errorReporter.fatalDeclarationError(_identifier.location(), "Function type can not be used in this context.");
-        bool duplicate = false;
-        for (TypePointers const& earlier : uniqueParameters)
-            if (equalTypes(*parameters, earlier))
-                duplicate = true;
-        if (!duplicate)
+        auto known = m_parameterClassOf.find(declaration);
+        if (known == m_parameterClassOf.end())
         {
-            uniqueFunctions.push_back(declaration);
-            uniqueParameters.push_back(std::move(*parameters));
+            internalAssert(declaration, "");
+            internalAssert(dynamic_cast<FunctionDefinition const*>(declaration) ||
+                               dynamic_cast<EventDefinition const*>(declaration) ||
+                               dynamic_cast<VariableDeclaration const*>(declaration) ||
+                               dynamic_cast<MagicVariableDeclaration const*>(declaration),
+                           "Found overloading involving something not a function, event or a (magic) variable.");
+            optional<TypePointers> parameters = overloadParameterTypes(*declaration);
+            if (!parameters)
+                m_errorReporter.fatalDeclarationError(_identifier.location(), "Function type can not be used in this context.");
+            known = m_parameterClassOf.emplace(declaration, m_parameterClasses.classOf(*parameters)).first;
         }
+        if (classes.insert(known->second).second)
+            uniqueFunctions.push_back(declaration);
     }
     return uniqueFunctions;
 }

@@ -4,6 +4,7 @@
 #include <libcorvel/analysis/DeclarationRegistrationHelper.h>
 
 #include <libcorvel/ast/ASTForward.h>
+#include <libcorvel/ast/types/ParameterClasses.h>
 
 #include <boost/noncopyable.hpp>
 
@@ -11,6 +12,7 @@
 #include <list>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace dev::corvel
@@ -66,6 +68,14 @@ private:
     ScopeMap& m_scopes;
     DeclarationContainer* m_currentScope = nullptr;
     ErrorReporter& m_errorReporter;
+    /// The members that each contract resolved so far hands on to derived contracts, in the order of its container
+    /// (by name, then as registered). Taken before the contract's own bases add theirs to the container, so that a
+    /// derived contract walks only what the base declares itself.
+    std::unordered_map<ContractDefinition const*, std::vector<Declaration const*>> m_inheritableMembers;
+    /// The parameter types of the overload candidates met so far, each declaration's sorted into its class once,
+    /// when they were all resolved: a name with n overloads is looked up at each of its uses.
+    ParameterClasses m_parameterClasses;
+    std::unordered_map<Declaration const*, size_t> m_parameterClassOf;
 };
 
 } // namespace dev::corvel

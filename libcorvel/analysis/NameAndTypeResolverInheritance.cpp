@@ -39,6 +39,15 @@ bool NameAndTypeResolver::resolveContract(ContractDefinition& _contract, bool _r
             success = false;
 
     setScope(&_contract);
+    internalAssert(m_currentScope, "");
+    if (!m_inheritableMembers.count(&_contract))
+    {
+        vector<Declaration const*>& inheritable = m_inheritableMembers[&_contract];
+        for (auto const& [name, declarations] : m_currentScope->declarations())
+            for (Declaration const* declaration : declarations)
+                if (declaration->scope() == &_contract && declaration->isVisibleInDerivedContracts())
+                    inheritable.push_back(declaration);
+    }
     if (success)
     {
         linearizeBaseContracts(_contract);
@@ -75,28 +84,26 @@ void NameAndTypeResolver::importInheritedScope(ContractDefinition const& _base)
 {
     auto scope = m_scopes.find(&_base);
     internalAssert(scope != m_scopes.end() && scope->second, "");
-    for (auto const& [name, declarations] : scope->second->declarations())
-        for (Declaration const* declaration : declarations)
-        {
-            // Members the base itself inherited arrive with the base that declares them.
-            if (declaration->scope() != &_base || !declaration->isVisibleInDerivedContracts())
-                continue;
-            if (m_currentScope->registerDeclaration(*declaration))
-                continue;
-            Declaration const* conflicting = m_currentScope->conflictingDeclaration(*declaration);
-            internalAssert(conflicting, "");
-            // The more derived variable or modifier, registered first, hides the base's.
-            if ((dynamic_cast<VariableDeclaration const*>(declaration) &&
-                 dynamic_cast<VariableDeclaration const*>(conflicting)) ||
-                (dynamic_cast<ModifierDefinition const*>(declaration) && dynamic_cast<ModifierDefinition const*>(conflicting)))
-                continue;
-            SourceLocation first = declaration->location();
-            SourceLocation second = conflicting->location();
-            if (first.start > second.start)
-                swap(first, second);
-            m_errorReporter.declarationError(second, SecondarySourceLocation().append("The previous declaration is here:", first),
-                                             "Identifier already declared.");
-        }
+    // Members the base itself inherited arrive with the base that declares them.
+    auto inheritable = m_inheritableMembers.find(&_base);
+    internalAssert(inheritable != m_inheritableMembers.end(), "");
+    for (Declaration const* declaration : inheritable->second)
+    {
+        if (m_currentScope->registerDeclaration(*declaration))
+            continue;
+        Declaration const* conflicting = m_currentScope->conflictingDeclaration(*declaration);
+        internalAssert(conflicting, "");
+        // The more derived variable or modifier, registered first, hides the base's.
+        if ((dynamic_cast<VariableDeclaration const*>(declaration) && dynamic_cast<VariableDeclaration const*>(conflicting)) ||
+            (dynamic_cast<ModifierDefinition const*>(declaration) && dynamic_cast<ModifierDefinition const*>(conflicting)))
+            continue;
+        SourceLocation first = declaration->location();
+        SourceLocation second = conflicting->location();
+        if (first.start > second.start)
+            swap(first, second);
+        m_errorReporter.declarationError(second, SecondarySourceLocation().append("The previous declaration is here:", first),
+                                         "Identifier already declared.");
+    }
 }
 
 void NameAndTypeResolver::linearizeBaseContracts(ContractDefinition& _contract) const

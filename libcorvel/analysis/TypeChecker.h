@@ -53,7 +53,6 @@ private:
     template<class T>
     void findDuplicateDefinitions(std::map<std::string, std::vector<T>> const& _definitions, std::string const& _message);
     void checkContractIllegalOverrides(ContractDefinition const& _contract);
-    void checkFunctionOverride(FunctionDefinition const& _function, FunctionDefinition const& _super);
     void overrideError(FunctionDefinition const& _function, FunctionDefinition const& _super, std::string const& _message);
     void checkContractAbstractFunctions(ContractDefinition const& _contract);
     void checkContractBaseConstructorArguments(ContractDefinition const& _contract);

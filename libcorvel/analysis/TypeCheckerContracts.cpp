@@ -2,10 +2,13 @@
 
 #include <libcorvel/ast/AST.h>
 #include <libcorvel/ast/Types.h>
+#include <libcorvel/ast/types/ParameterClasses.h>
 
 #include <libsource/ErrorReporter.h>
 
 #include <libcore/Assertions.h>
+
+#include <algorithm>
 
 using namespace dev;
 using namespace dev::corvel;
@@ -177,25 +180,27 @@ void TypeChecker::findDuplicateDefinitions(std::map<std::string, std::vector<T>>
 {
     for (auto const& [name, overloads] : _definitions)
     {
-        std::set<size_t> reported;
+        // The definitions of each class of parameter types, in the order of the list.
+        ParameterClasses classes;
+        std::vector<std::vector<size_t>> byClass;
         for (size_t i = 0; i < overloads.size(); ++i)
         {
-            if (reported.count(i))
+            size_t const parameterClass = classes.classOf(functionTypeOf(*overloads[i])->parameterTypes());
+            if (parameterClass == byClass.size())
+                byClass.emplace_back();
+            byClass[parameterClass].push_back(i);
+        }
+        // The first of each class is reported, with the others as secondary locations.
+        for (std::vector<size_t> const& equal : byClass)
+        {
+            if (equal.size() < 2)
                 continue;
             SecondarySourceLocation secondary;
-            FunctionTypePointer const first = functionTypeOf(*overloads[i]);
-            for (size_t j = i + 1; j < overloads.size(); ++j)
-                if (first->hasEqualArgumentTypes(*functionTypeOf(*overloads[j])))
-                {
-                    secondary.append("Other declaration is here:", overloads[j]->location());
-                    reported.insert(j);
-                }
-            if (!secondary.infos.empty())
-            {
-                std::string message = _message;
-                secondary.limitSize(message);
-                m_errorReporter.declarationError(overloads[i]->location(), secondary, message);
-            }
+            for (size_t j = 1; j < equal.size(); ++j)
+                secondary.append("Other declaration is here:", overloads[equal[j]]->location());
+            std::string message = _message;
+            secondary.limitSize(message);
+            m_errorReporter.declarationError(overloads[equal.front()]->location(), secondary, message);
         }
     }
 }
@@ -218,11 +223,19 @@ void TypeChecker::checkContractExternalTypeClashes(ContractDefinition const& _co
                 add(*variable, variable->functionType(false));
     }
     for (auto const& [signature, declarations] : externalDeclarations)
+    {
+        // Equal parameter types are an equivalence, so when all agree with the first no pair clashes; a contract
+        // that overrides one function at every level of a long chain would otherwise compare every pair.
+        FunctionType const& first = *declarations.front().second;
+        if (std::all_of(declarations.begin(), declarations.end(),
+                        [&](auto const& _declaration) { return first.hasEqualArgumentTypes(*_declaration.second); }))
+            continue;
         for (size_t i = 0; i < declarations.size(); ++i)
             for (size_t j = i + 1; j < declarations.size(); ++j)
                 if (!declarations[i].second->hasEqualArgumentTypes(*declarations[j].second))
                     m_errorReporter.typeError(declarations[j].first->location(),
                                               "Function overload clash during conversion to external types for arguments.");
+    }
 }
 
 void TypeChecker::checkInheritedEncoderRequirements(ContractDefinition const& _contract)

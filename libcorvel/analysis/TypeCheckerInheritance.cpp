@@ -2,6 +2,7 @@
 
 #include <libcorvel/ast/AST.h>
 #include <libcorvel/ast/Types.h>
+#include <libcorvel/ast/types/ParameterClasses.h>
 
 #include <libsource/ErrorReporter.h>
 
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 using namespace dev;
 using namespace dev::corvel;
@@ -32,6 +34,100 @@ FunctionTypePointer internalTypeOf(FunctionDefinition const& _function)
     return std::make_shared<FunctionType>(_function, true);
 }
 
+/// The rule that `_function` breaks by overriding `_super`, whose parameter types are the same; none when it keeps
+/// them all. At most one rule is reported for a pair.
+std::optional<std::string> overrideViolation(FunctionDefinition const& _function, FunctionType const& _functionType,
+                                             FunctionDefinition const& _super, FunctionType const& _superType)
+{
+    // An interface function, which is external, may be implemented by a public one, and that one is not held to the
+    // interface's state mutability. Its results are what callers through the interface decode, so they must agree.
+    bool const publicInterfaceImplementation = _function.visibility() != _super.visibility() &&
+                                               _super.inContractKind() == ContractDefinition::ContractKind::Interface &&
+                                               _function.inContractKind() != ContractDefinition::ContractKind::Interface &&
+                                               _function.visibility() == Declaration::Visibility::Public;
+    if (_function.visibility() != _super.visibility() && !publicInterfaceImplementation)
+        return "Overriding function visibility differs.";
+    if (_function.stateMutability() != _super.stateMutability() && !publicInterfaceImplementation)
+        return "Overriding function changes state mutability from \"" + stateMutabilityToString(_super.stateMutability()) +
+               "\" to \"" + stateMutabilityToString(_function.stateMutability()) + "\".";
+    if (!equalReturnTypes(_functionType, _superType))
+        return "Overriding function return types differ.";
+    return std::nullopt;
+}
+
+/// Functions met in the walk over the bases that agree in everything the override rules compare: visibility, being
+/// declared in an interface, state mutability and return types. A later function of the same parameter types
+/// breaks the same rule against all of them or against none.
+struct OverrideGroup
+{
+    FunctionDefinition const* first;
+    FunctionTypePointer type;
+    /// With the position of each in the walk.
+    std::vector<std::pair<size_t, FunctionDefinition const*>> members;
+
+    bool admits(FunctionDefinition const& _function, FunctionType const& _type) const
+    {
+        auto const isInInterface = [](FunctionDefinition const& _f)
+        { return _f.inContractKind() == ContractDefinition::ContractKind::Interface; };
+        return first->visibility() == _function.visibility() && isInInterface(*first) == isInInterface(_function) &&
+               first->stateMutability() == _function.stateMutability() && equalReturnTypes(*type, _type);
+    }
+};
+
+/// The functions met so far of one name and one list of parameter types, in the walk over the bases from the most
+/// derived.
+class OverloadMet
+{
+public:
+    /// Records `_super`, the function at `_position` of the walk, as the function overridden by every function met
+    /// before it, and answers those that break a rule by it, in the order of the walk, with the rule's message.
+    std::vector<std::pair<FunctionDefinition const*, std::string>> meet(FunctionDefinition const& _super,
+                                                                        FunctionTypePointer const& _superType, size_t _position)
+    {
+        for (FunctionDefinition const* function : m_withoutSuper)
+            if (!function->annotation().superFunction)
+                function->annotation().superFunction = &_super;
+        m_withoutSuper.clear();
+
+        std::vector<std::pair<size_t, FunctionDefinition const*>> failing;
+        std::optional<size_t> ownGroup;
+        for (size_t i = 0; i < m_groups.size(); ++i)
+        {
+            OverrideGroup const& group = m_groups[i];
+            if (overrideViolation(*group.first, *group.type, _super, *_superType))
+                failing.insert(failing.end(), group.members.begin(), group.members.end());
+            else if (!ownGroup && group.admits(_super, *_superType))
+                ownGroup = i;
+        }
+        std::sort(failing.begin(), failing.end());
+        std::vector<std::pair<FunctionDefinition const*, std::string>> violations;
+        for (auto const& [position, function] : failing)
+            violations.emplace_back(function, *overrideViolation(*function, *internalTypeOf(*function), _super, *_superType));
+
+        if (!ownGroup)
+        {
+            ownGroup = m_groups.size();
+            m_groups.push_back({&_super, _superType, {}});
+        }
+        m_groups[*ownGroup].members.emplace_back(_position, &_super);
+        if (!_super.annotation().superFunction)
+            m_withoutSuper.push_back(&_super);
+        return violations;
+    }
+
+private:
+    std::vector<OverrideGroup> m_groups;
+    /// Those whose overridden function is not known yet: it is the next function met.
+    std::vector<FunctionDefinition const*> m_withoutSuper;
+};
+
+/// The functions met so far of one name, by their classes of parameter types.
+struct OverloadsMet
+{
+    ParameterClasses classes;
+    std::vector<OverloadMet> byClass;
+};
+
 ContractDefinition const* contractNamedBy(ModifierInvocation const& _invocation)
 {
     return dynamic_cast<ContractDefinition const*>(_invocation.name()->annotation().referencedDeclaration);
@@ -48,31 +144,31 @@ std::vector<FunctionDefinition const*>
 unimplementedFunctions(ContractDefinition const& _contract,
                        std::function<void(FunctionDefinition const&)> const& _onRedeclaredAbstract)
 {
-    std::map<std::string, std::vector<std::pair<FunctionTypePointer, bool>>> functions;
+    // By name, one entry for each class of parameter types, in the order the classes are met.
+    std::map<std::string, std::pair<ParameterClasses, std::vector<std::pair<FunctionTypePointer, bool>>>> functions;
     auto const& bases = _contract.annotation().linearizedBaseContracts;
     for (auto base = bases.rbegin(); base != bases.rend(); ++base)
         for (FunctionDefinition const* function : (*base)->definedFunctions())
         {
             if (function->isConstructor())
                 continue;
-            auto& overloads = functions[function->name()];
+            auto& [classes, overloads] = functions[function->name()];
             FunctionTypePointer functionType = internalTypeOf(*function);
-            auto it = std::find_if(overloads.begin(), overloads.end(),
-                                   [&](auto const& _entry) { return _entry.first->hasEqualArgumentTypes(*functionType); });
-            if (it == overloads.end())
+            size_t const parameterClass = classes.classOf(functionType->parameterTypes());
+            if (parameterClass == overloads.size())
                 overloads.emplace_back(functionType, function->isImplemented());
-            else if (it->second)
+            else if (overloads[parameterClass].second)
             {
                 if (!function->isImplemented())
                     _onRedeclaredAbstract(*function);
             }
             else if (function->isImplemented())
-                it->second = true;
+                overloads[parameterClass].second = true;
         }
 
     std::vector<FunctionDefinition const*> result;
     for (auto const& [name, overloads] : functions)
-        for (auto const& [functionType, implemented] : overloads)
+        for (auto const& [functionType, implemented] : overloads.second)
             if (!implemented)
             {
                 auto const* definition = dynamic_cast<FunctionDefinition const*>(&functionType->declaration());
@@ -123,9 +219,10 @@ std::vector<FunctionDefinition const*> TypeChecker::abstractFunctionsOf(Contract
 
 void TypeChecker::checkContractIllegalOverrides(ContractDefinition const& _contract)
 {
-    std::map<std::string, std::vector<FunctionDefinition const*>> functions;
+    std::map<std::string, OverloadsMet> functions;
     std::map<std::string, ModifierDefinition const*> modifiers;
 
+    size_t position = 0;
     for (ContractDefinition const* base : _contract.annotation().linearizedBaseContracts)
     {
         for (FunctionDefinition const* function : base->definedFunctions())
@@ -134,9 +231,13 @@ void TypeChecker::checkContractIllegalOverrides(ContractDefinition const& _contr
                 continue;
             if (modifiers.count(function->name()))
                 m_errorReporter.typeError(modifiers[function->name()]->location(), "Override changes function to modifier.");
-            for (FunctionDefinition const* overriding : functions[function->name()])
-                checkFunctionOverride(*overriding, *function);
-            functions[function->name()].push_back(function);
+            FunctionTypePointer const functionType = internalTypeOf(*function);
+            OverloadsMet& overloads = functions[function->name()];
+            size_t const parameterClass = overloads.classes.classOf(functionType->parameterTypes());
+            if (parameterClass == overloads.byClass.size())
+                overloads.byClass.emplace_back();
+            for (auto const& [overriding, message] : overloads.byClass[parameterClass].meet(*function, functionType, position++))
+                overrideError(*overriding, *function, message);
         }
         for (ModifierDefinition const* modifier : base->functionModifiers())
         {
@@ -145,36 +246,10 @@ void TypeChecker::checkContractIllegalOverrides(ContractDefinition const& _contr
                 overriding = modifier;
             else if (*overriding->type() != *modifier->type())
                 m_errorReporter.typeError(overriding->location(), "Override changes modifier signature.");
-            if (!functions[modifier->name()].empty())
+            if (functions.count(modifier->name()))
                 m_errorReporter.typeError(overriding->location(), "Override changes modifier to function.");
         }
     }
-}
-
-void TypeChecker::checkFunctionOverride(FunctionDefinition const& _function, FunctionDefinition const& _super)
-{
-    FunctionTypePointer functionType = internalTypeOf(_function);
-    FunctionTypePointer superType = internalTypeOf(_super);
-    if (!functionType->hasEqualArgumentTypes(*superType))
-        return;
-
-    if (!_function.annotation().superFunction)
-        _function.annotation().superFunction = &_super;
-
-    // An interface function, which is external, may be implemented by a public one, and that one is not held to the
-    // interface's state mutability. Its results are what callers through the interface decode, so they must agree.
-    bool const publicInterfaceImplementation = _function.visibility() != _super.visibility() &&
-                                               _super.inContractKind() == ContractDefinition::ContractKind::Interface &&
-                                               _function.inContractKind() != ContractDefinition::ContractKind::Interface &&
-                                               _function.visibility() == Declaration::Visibility::Public;
-    if (_function.visibility() != _super.visibility() && !publicInterfaceImplementation)
-        overrideError(_function, _super, "Overriding function visibility differs.");
-    else if (_function.stateMutability() != _super.stateMutability() && !publicInterfaceImplementation)
-        overrideError(_function, _super,
-                      "Overriding function changes state mutability from \"" + stateMutabilityToString(_super.stateMutability()) +
-                          "\" to \"" + stateMutabilityToString(_function.stateMutability()) + "\".");
-    else if (!equalReturnTypes(*functionType, *superType))
-        overrideError(_function, _super, "Overriding function return types differ.");
 }
 
 void TypeChecker::overrideError(FunctionDefinition const& _function, FunctionDefinition const& _super,

@@ -23,6 +23,8 @@ void Compiler::compileContract(ContractDefinition const& _contract, CompilerCont
     ContractCompiler creationCompiler(&runtimeCompiler, m_context, m_optimise);
     m_context.setContractCompilationCallback(m_contractCompilationCallback);
     m_runtimeSub = creationCompiler.compileConstructor(_contract, _contracts);
+    m_runtimeContext.releaseContractLayout();
+    m_context.releaseContractLayout();
 
     m_context.optimise(m_optimise, m_optimiseRuns);
 }

@@ -125,6 +125,16 @@ public:
     unsigned currentToBaseStackOffset(unsigned _offset) const;
 
     void addStateVariable(VariableDeclaration const& _declaration, u256 const& _storageOffset, unsigned _byteOffset);
+    /// Forgets the places of the state variables and the inheritance hierarchy, which only code generation asks
+    /// for, once the contract's code is complete: every contract of a long inheritance chain would otherwise keep
+    /// the layout of all its bases for as long as its assembly is kept.
+    void releaseContractLayout()
+    {
+        m_stateVariables.clear();
+        m_inheritanceHierarchy.clear();
+        m_inheritanceHierarchy.shrink_to_fit();
+        m_virtualFunctions.clear();
+    }
     bool isStateVariable(Declaration const* _declaration) const { return m_stateVariables.count(_declaration); }
     std::pair<u256, unsigned> storageLocationOfVariable(Declaration const& _declaration) const;
 

@@ -6,12 +6,14 @@
 #include <libcorvel/ast/AST.h>
 #include <libcorvel/ast/types/FunctionType.h>
 #include <libcorvel/ast/types/IntegerType.h>
+#include <libcorvel/ast/types/ParameterClasses.h>
 #include <libcorvel/ast/types/TupleType.h>
 #include <libcorvel/ast/types/TypeIdentifiers.h>
 
 #include <libcore/Assertions.h>
 
 #include <algorithm>
+#include <map>
 
 namespace dev::corvel
 {
@@ -30,25 +32,17 @@ MemberList::MemberMap superMembers(ContractDefinition const& _contract)
     auto const& bases = linearizedBases(_contract);
     internalAssert(!bases.empty(), "linearizedBaseContracts should at least contain the most derived contract.");
     MemberList::MemberMap members;
+    // The classes of parameter types met under each name: a function whose class was met is overridden.
+    std::map<std::string, ParameterClasses> met;
     for (auto base = bases.begin() + 1; base != bases.end(); ++base)
         for (FunctionDefinition const* function : (*base)->definedFunctions())
         {
             if (!function->isVisibleInDerivedContracts())
                 continue;
             auto functionType = std::make_shared<FunctionType>(*function, true);
-            bool overridden = false;
-            for (auto const& member : members)
-                if (member.name == function->name())
-                {
-                    auto const* memberType = dynamic_cast<FunctionType const*>(member.type.get());
-                    internalAssert(memberType, "Override changes type.");
-                    if (memberType->hasEqualArgumentTypes(*functionType))
-                    {
-                        overridden = true;
-                        break;
-                    }
-                }
-            if (!overridden)
+            ParameterClasses& classes = met[function->name()];
+            size_t const known = classes.size();
+            if (classes.classOf(functionType->parameterTypes()) == known)
                 members.emplace_back(function->name(), std::move(functionType), function);
         }
     return members;

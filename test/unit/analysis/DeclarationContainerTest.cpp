@@ -102,6 +102,35 @@ TEST(DeclarationContainer, builtinsOverloadOnlyWithBuiltins)
     EXPECT_EQ(container.resolveName("f").size(), 2u);
 }
 
+TEST(DeclarationContainer, manyDeclarationsOfOneName)
+{
+    auto first = builtin("f");
+    auto second = builtin("f");
+    auto hidden = builtin("f");
+    auto local = variable("f");
+    DeclarationContainer container;
+    using Found = vector<Declaration const*>;
+    ASSERT_TRUE(container.registerDeclaration(*first));
+    ASSERT_TRUE(container.registerDeclaration(*second));
+    ASSERT_TRUE(container.registerDeclaration(*hidden, nullopt, true));
+    // Each list holds a declaration once; one visible already still joins the invisible list.
+    EXPECT_TRUE(container.registerDeclaration(*second));
+    EXPECT_TRUE(container.registerDeclaration(*first, nullopt, true));
+    EXPECT_EQ(container.resolveName("f", false, true), (Found{first.get(), second.get(), hidden.get(), first.get()}));
+    EXPECT_TRUE(container.registerDeclaration(*second, string("g")));
+    EXPECT_EQ(container.resolveName("g"), Found{second.get()});
+    EXPECT_EQ(container.conflictingDeclaration(*local), first.get());
+    EXPECT_FALSE(container.registerDeclaration(*local));
+
+    // After an update the name starts again from the one declaration.
+    auto replacement = builtin("f");
+    auto overload = builtin("f");
+    ASSERT_TRUE(container.registerDeclaration(*replacement, nullopt, false, true));
+    ASSERT_TRUE(container.registerDeclaration(*overload));
+    EXPECT_EQ(container.resolveName("f", false, true), (Found{replacement.get(), overload.get()}));
+    EXPECT_EQ(container.conflictingDeclaration(*local), replacement.get());
+}
+
 TEST(DeclarationContainer, similarNames)
 {
     auto total = variable("total");

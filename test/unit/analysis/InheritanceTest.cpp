@@ -65,6 +65,13 @@ TEST(Inheritance, inheritedMembers)
            "function f() public {}",
            "Identifier already declared.",
            {{"The previous declaration is here:", "uint public f"}}}}},
+        {"a member of a base's base arrives once, from the contract that declares it",
+         "contract A { uint public x; function f(uint) public {} } contract B is A { uint y; }\n"
+         "contract C is B { function x() public {} function f(uint) public {} }",
+         {{"DeclarationError",
+           "function x() public {}",
+           "Identifier already declared.",
+           {{"The previous declaration is here:", "uint public x"}}}}},
         {"a private base member is not inherited", "contract A { function f() private {} } contract B is A { uint f; }", {}},
         {"modifiers and variables of bases hide silently",
          "contract A { uint x; modifier m() { _; } } contract B { uint x; modifier m() { _; } } contract C is A, B {}",

@@ -32,6 +32,17 @@ TEST(Registration, whichDeclarationsMayShareAName)
         {"an event and a function conflict",
          "contract C { event E(uint a); function E() public {} }",
          {{"DeclarationError", "function E() public {}", c_declared, {{c_previous, "event E(uint a);"}}}}},
+        {"many overloads, then an event and a variable",
+         "contract C { uint public f; function f(uint a) public {} function f(bool b) public {} function f(int c) external {}\n"
+         "event f(); uint f; }",
+         {{"DeclarationError", "event f();", c_declared, {{c_previous, "function f(uint a) public {}"}}},
+          {"DeclarationError", "uint f", c_declared, {{c_previous, "uint public f"}}}}},
+        {"visible overloads are met before invisible ones",
+         "contract C { function g(int c) external {} function g(uint a) public {} function g(bool b) public {} event g(); }",
+         {{"DeclarationError", "event g();", c_declared, {{c_previous, "function g(uint a) public {}"}}}}},
+        {"events, then a function",
+         "contract C { event h(uint a); event h(bool b); event h(int c); function h() public {} }",
+         {{"DeclarationError", "function h() public {}", c_declared, {{c_previous, "event h(uint a);"}}}}},
         {"unnamed parameters are not registered", "contract C { function f(uint, uint) public returns (uint, uint) {} }", {}},
     });
 }
