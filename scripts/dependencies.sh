@@ -10,9 +10,12 @@ corvel_packages() {
     echo cmake ninja-build g++ ccache libjsoncpp-dev libgtest-dev "${boost[@]}" "$@"
 }
 
-corvel_ensure_packages() {
+# Prints the packages (the build's and the arguments) that are not installed, blank-separated. Without apt the
+# build's tools are looked for instead, and their absence is reported and fails.
+corvel_missing_packages() {
+    local missing=()
     if ! command -v apt-get >/dev/null 2>&1 || ! command -v dpkg-query >/dev/null 2>&1; then
-        local tool missing=()
+        local tool
         for tool in cmake ninja g++; do
             command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
         done
@@ -22,13 +25,30 @@ corvel_ensure_packages() {
         fi
         return 0
     fi
-    local pkg missing=()
+    local pkg
     for pkg in $(corvel_packages "$@"); do
         dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
     done
-    [ ${#missing[@]} -eq 0 ] && return 0
-    echo "Installing: ${missing[*]}" >&2
+    echo "${missing[*]}"
+}
+
+# Asks for the password of sudo before its output goes to a log, unless we are root.
+corvel_become_root() {
+    [ "$(id -u)" -eq 0 ] || sudo -v
+}
+
+corvel_install_packages() {
     local sudo=()
     [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-    "${sudo[@]}" apt-get update >&2 && DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y "${missing[@]}" >&2
+    "${sudo[@]}" apt-get update && DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y "$@"
+}
+
+# Installs what is missing with the package manager's output on standard error.
+corvel_ensure_packages() {
+    local missing
+    missing=$(corvel_missing_packages "$@") || return 1
+    [ -z "$missing" ] && return 0
+    echo "Installing: $missing" >&2
+    # shellcheck disable=SC2086 # one word a package
+    corvel_install_packages $missing >&2
 }
