@@ -32,20 +32,47 @@ corvel_missing_packages() {
     echo "${missing[*]}"
 }
 
+# Before the first `apt-get update`, as in a fresh container, apt knows only what is installed, and the choice of
+# Boost above would fall on the default one. A package from a list has a "Filename".
+corvel_package_lists_missing() {
+    command -v apt-get >/dev/null 2>&1 && ! apt-cache show cmake 2>/dev/null | grep -q '^Filename:'
+}
+
 # Asks for the password of sudo before its output goes to a log, unless we are root.
 corvel_become_root() {
     [ "$(id -u)" -eq 0 ] || sudo -v
 }
 
-corvel_install_packages() {
+corvel_apt_get() {
     local sudo=()
     [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-    "${sudo[@]}" apt-get update && DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y "$@"
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get "$@"
+}
+
+corvel_install_packages() {
+    corvel_apt_get update && corvel_apt_get install -y "$@"
+}
+
+# For run.sh and test.sh: installs what is missing, with a line a step (steps.sh).
+corvel_install_missing() {
+    local missing
+    if corvel_package_lists_missing; then
+        corvel_become_root
+        corvel_step "Reading the package lists" corvel_apt_get update
+    fi
+    missing=$(corvel_missing_packages "$@")
+    [ -z "$missing" ] && return 0
+    corvel_become_root
+    # shellcheck disable=SC2086 # one word a package
+    corvel_step "Installing $missing" corvel_install_packages $missing
 }
 
 # Installs what is missing with the package manager's output on standard error.
 corvel_ensure_packages() {
     local missing
+    if corvel_package_lists_missing; then
+        corvel_apt_get update >&2 || return 1
+    fi
     missing=$(corvel_missing_packages "$@") || return 1
     [ -z "$missing" ] && return 0
     echo "Installing: $missing" >&2

@@ -8,21 +8,12 @@ source "$root/scripts/dependencies.sh"
 source "$root/scripts/steps.sh"
 
 corvel_log_start "$root/build/run.log"
-worked=false
-missing=$(corvel_missing_packages)
-if [ -n "$missing" ]; then
-    corvel_become_root
-    # shellcheck disable=SC2086 # one word a package
-    corvel_step "Installing $missing" corvel_install_packages $missing
-    worked=true
-fi
+corvel_install_missing
 if [ ! -f "$root/build/CMakeCache.txt" ]; then
     corvel_step "Configuring the build (preset release, no tests)" cmake --preset release -S "$root" -DCORVEL_TESTS=OFF
-    worked=true
 fi
 jobs=()
 [ -n "${CORVEL_JOBS:-}" ] && jobs=(-j "$CORVEL_JOBS")
 corvel_counted "Building corvelc" step cmake --build "$root/build" --target corvelc "${jobs[@]}"
-[ "$corvel_total" -gt 0 ] && worked=true
-$worked && echo "Full output: $corvel_log" >&2
+[ "$corvel_steps" -gt 0 ] && echo "Full output: $corvel_log" >&2
 exec "$root/build/bin/corvelc" "$@"

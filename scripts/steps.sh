@@ -8,6 +8,7 @@
 # (all of it under CI=true) and the log's path, and returns the command's status.
 
 corvel_log=/dev/null
+corvel_steps=0 # the steps that did something
 corvel_tty=false
 [ -t 2 ] && corvel_tty=true
 
@@ -53,6 +54,7 @@ corvel_step() {
         return $status
     fi
     echo "$text: done in $(corvel_duration $((SECONDS - start)))" >&2
+    corvel_steps=$((corvel_steps + 1))
 }
 
 # Runs a counted step into the log and leaves its exit status in corvel_status, its last count in corvel_count,
@@ -81,6 +83,7 @@ corvel_run_counted() {
         echo "$end$?"
     )
     $corvel_tty && [ "$corvel_total" -gt 0 ] && printf '\r\033[K' >&2
+    [ "$corvel_total" -gt 0 ] && corvel_steps=$((corvel_steps + 1))
     return 0
 }
 

@@ -23,13 +23,8 @@ werror=OFF
 [ "${CI:-}" = "true" ] && werror=ON
 
 corvel_log_start "$folder/test.log"
-# The locale test compiles a Turkish locale from the locale sources.
-missing=$(corvel_missing_packages locales)
-if [ -n "$missing" ]; then
-    corvel_become_root
-    # shellcheck disable=SC2086 # one word a package
-    corvel_step "Installing $missing" corvel_install_packages $missing
-fi
+# The locale test compiles Turkish locales from the locale sources.
+corvel_install_missing locales
 corvel_step "Configuring (preset $preset, warnings as errors $werror)" \
     cmake --preset "$preset" -S "$root" -DCORVEL_TESTS=ON -DCORVEL_WERROR="$werror"
 corvel_counted "Building" step cmake --build "$folder" -j "$jobs"
