@@ -29,6 +29,8 @@
 //                                    when it does not
 //     ==== user: 65534 ====          the compiler runs with that user and group and no supplementary groups;
 //                                    only a driver run by root can do so, elsewhere the case is skipped (exit 77)
+//     ==== file limit: 1024 ====     no file the compiler writes may grow beyond that many bytes: a write past it
+//                                    fails as on a full disk (standard output and error are files too)
 //
 // The sections after a run header belong to that run. Each run starts in a fresh, empty working directory with
 // only the case's files. "{version}" in an expected text stands for the compiler's version string, "{dir}" in an
@@ -41,9 +43,11 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -83,6 +87,7 @@ struct Run
     std::string before;
     std::string after;
     std::optional<unsigned> user;
+    std::optional<rlim_t> fileLimit;
 };
 
 struct Case
@@ -198,6 +203,8 @@ bool parseCase(std::string const& _text, Case& _case)
             body = &run->after;
         else if (kind == "user")
             run->user = static_cast<unsigned>(std::stoul(argument)), body = nullptr;
+        else if (kind == "file limit")
+            run->fileLimit = static_cast<rlim_t>(std::stoull(argument)), body = nullptr;
         else
         {
             std::cerr << "Unknown section: " << line << std::endl;
@@ -229,6 +236,13 @@ int execute(std::string const& _program, Run const& _run, fs::path const& _direc
         {
             gid_t const id = *_run.user;
             if (setgroups(0, nullptr) != 0 || setgid(id) != 0 || setuid(id) != 0)
+                _exit(126);
+        }
+        if (_run.fileLimit)
+        {
+            // Ignored, the signal of a write past the limit leaves the write to fail with EFBIG.
+            rlimit const limit{*_run.fileLimit, *_run.fileLimit};
+            if (signal(SIGXFSZ, SIG_IGN) == SIG_ERR || setrlimit(RLIMIT_FSIZE, &limit) != 0)
                 _exit(126);
         }
         alarm(c_runSeconds);
