@@ -70,9 +70,12 @@ foreach(name ${examples})
 endforeach()
 string(APPEND request "},\"settings\":{\"outputSelection\":{\"*\":{\"*\":[\"*\"],\"\":[\"legacyAST\"]}}}}")
 file(WRITE ${WORK}/request.json "${request}")
+# Numbers where text is read are taken in their JSON form, decimal point and all, and named in the messages.
+file(WRITE ${WORK}/numbers.json "{\"language\":\"Corvel\",\"sources\":{\"n.cvl\":{\"urls\":[1.5,2.25e10]}}}")
 
 # Each run: its name, the status it must have under LC_ALL=C, its arguments; "<" before a file gives it as input.
-set(runs examples examples-optimised strict-assembly assembly argument-count inline-assembly standard-json)
+set(runs examples examples-optimised strict-assembly assembly argument-count inline-assembly standard-json
+         standard-json-numbers)
 set(examples_status 0)
 set(examples_arguments ${outputs} ${examples})
 set(examples-optimised_status 0)
@@ -87,6 +90,8 @@ set(inline-assembly_status 0)
 set(inline-assembly_arguments --orvix-version lornaFell --asm --ast-json ${WORK}/Shadow.cvl)
 set(standard-json_status 0)
 set(standard-json_arguments --standard-json < ${WORK}/request.json)
+set(standard-json-numbers_status 0)
+set(standard-json-numbers_arguments --standard-json < ${WORK}/numbers.json)
 
 foreach(run ${runs})
     set(arguments ${${run}_arguments})
