@@ -325,11 +325,11 @@ void validate(boost::any& _value, vector<string> const& _tokens, OptimiserRuns*,
 {
     po::validators::check_first_occurrence(_value);
     string const& token = po::validators::get_single_string(_tokens);
-    // Digits alone: from_chars would take a leading minus sign.
+    // Decimal digits alone, no sign or blank, and no more than the type holds.
     unsigned runs = 0;
     char const* const end = token.data() + token.size();
-    if (token.empty() || token.find_first_not_of("0123456789") != string::npos ||
-        from_chars(token.data(), end, runs).ec != errc())
+    auto const [stop, error] = from_chars(token.data(), end, runs);
+    if (error != errc() || stop != end)
         throw po::invalid_option_value(token);
     _value = OptimiserRuns{runs};
 }
