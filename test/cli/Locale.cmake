@@ -57,19 +57,9 @@ list(SORT examples)
 set(outputs --bin --bin-runtime --clone-bin --asm --ast-json --opcodes --abi --hashes --gas --metadata --userdoc --devdoc)
 
 # One standard JSON request with every example and every output.
-set(request "{\"language\":\"Corvel\",\"sources\":{")
-set(separator "")
-foreach(name ${examples})
-    file(READ ${ROOT}/${name} text)
-    string(REPLACE "\\" "\\\\" text "${text}")
-    string(REPLACE "\"" "\\\"" text "${text}")
-    string(REPLACE "\n" "\\n" text "${text}")
-    string(REPLACE "\t" "\\t" text "${text}")
-    string(APPEND request "${separator}\"${name}\":{\"content\":\"${text}\"}")
-    set(separator ",")
-endforeach()
-string(APPEND request "},\"settings\":{\"outputSelection\":{\"*\":{\"*\":[\"*\"],\"\":[\"legacyAST\"]}}}}")
-file(WRITE ${WORK}/request.json "${request}")
+include(${CMAKE_CURRENT_LIST_DIR}/StandardJsonRequest.cmake)
+standard_json_request(${WORK}/request.json ${ROOT} "{\"outputSelection\":{\"*\":{\"*\":[\"*\"],\"\":[\"legacyAST\"]}}}"
+                      ${examples})
 # Numbers where text is read are taken in their JSON form, decimal point and all, and named in the messages.
 file(WRITE ${WORK}/numbers.json "{\"language\":\"Corvel\",\"sources\":{\"n.cvl\":{\"urls\":[1.5,2.25e10]}}}")
 
