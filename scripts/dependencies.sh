@@ -1,6 +1,9 @@
 # Sourced by the other scripts: makes sure the build's packages are on the machine.
 # On Debian missing packages are installed (through sudo when not root); elsewhere they are named.
 
+# What only the tests need: the locale test compiles Turkish locales from the locale sources.
+corvel_test_packages=(locales)
+
 corvel_packages() {
     local boost=(libboost-dev libboost-program-options-dev libboost-filesystem-dev)
     # Debian 12's default Boost (1.74) miscompiles rational comparisons under C++20.

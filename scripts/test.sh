@@ -23,8 +23,7 @@ werror=OFF
 [ "${CI:-}" = "true" ] && werror=ON
 
 corvel_log_start "$folder/test.log"
-# The locale test compiles Turkish locales from the locale sources.
-corvel_install_missing locales
+corvel_install_missing "${corvel_test_packages[@]}"
 corvel_step "Configuring (preset $preset, warnings as errors $werror)" \
     cmake --preset "$preset" -S "$root" -DCORVEL_TESTS=ON -DCORVEL_WERROR="$werror"
 corvel_counted "Building" step cmake --build "$folder" -j "$jobs"
