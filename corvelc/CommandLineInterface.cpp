@@ -34,11 +34,12 @@
 #include <utility>
 
 #include <array>
+#include <charconv>
 #include <cstdio>
 #include <functional>
 #include <iostream>
-#include <limits>
 #include <set>
+#include <system_error>
 
 using namespace std;
 using namespace dev;
@@ -324,19 +325,13 @@ void validate(boost::any& _value, vector<string> const& _tokens, OptimiserRuns*,
 {
     po::validators::check_first_occurrence(_value);
     string const& token = po::validators::get_single_string(_tokens);
-    if (token.empty() || token.find_first_not_of("0123456789") != string::npos)
+    // Decimal digits alone, no sign or blank, and no more than the type holds.
+    unsigned runs = 0;
+    char const* const end = token.data() + token.size();
+    auto const [stop, error] = from_chars(token.data(), end, runs);
+    if (error != errc() || stop != end)
         throw po::invalid_option_value(token);
-    try
-    {
-        unsigned long long const runs = stoull(token);
-        if (runs > numeric_limits<unsigned>::max())
-            throw po::invalid_option_value(token);
-        _value = OptimiserRuns{static_cast<unsigned>(runs)};
-    }
-    catch (out_of_range const&)
-    {
-        throw po::invalid_option_value(token);
-    }
+    _value = OptimiserRuns{runs};
 }
 
 namespace

@@ -1,11 +1,11 @@
 #include <corvelc/Linking.h>
 #include <corvelc/OutputFiles.h>
 
+#include <libcore/Ascii.h>
 #include <libcore/CommonData.h>
 #include <libcore/CommonIO.h>
 #include <libcore/IdentityChecksum.h>
 
-#include <boost/algorithm/string/classification.hpp>
 #include <boost/algorithm/string/split.hpp>
 #include <boost/filesystem/operations.hpp>
 
@@ -51,7 +51,8 @@ bool parseLibraryIdentities(string const& _value, LibraryIdentities& _libraries,
 {
     vector<string> pieces;
     string const text = libraryListText(_value);
-    boost::split(pieces, text, boost::is_space() || boost::is_any_of(","), boost::token_compress_on);
+    boost::split(
+        pieces, text, [](char _c) { return isAsciiSpace(_c) || _c == ','; }, boost::token_compress_on);
     for (string const& piece : pieces)
     {
         if (piece.empty())

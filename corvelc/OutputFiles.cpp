@@ -76,15 +76,27 @@ bool writeOutputFile(string const& _path, string const& _data, bool _overwrite)
         throwWriteError(_path);
     struct stat status;
     int descriptor = _overwrite ? openRegularForWriting(_path, O_TRUNC, status) : -1;
-    if (descriptor < 0 && (!_overwrite || errno == ENOENT))
+    bool const created = descriptor < 0 && (!_overwrite || errno == ENOENT);
+    if (created)
         descriptor = openRegularForWriting(_path, O_CREAT | O_EXCL, status);
     if (descriptor < 0 && errno == EEXIST && !_overwrite)
         return false;
     if (descriptor < 0)
         throwWriteError(_path);
+    // A failed write (a full disk, say) leaves no part of an output behind, which could pass for the whole: a file
+    // this run created goes again, so that the next run need not overwrite it, and one replaced in place is emptied.
     bool const written = writeAll(descriptor, _data);
+    if (!written && !created)
+    {
+        // Should this fail as well, the write error is still what gets reported.
+        [[maybe_unused]] int const truncated = ::ftruncate(descriptor, 0);
+    }
     if (::close(descriptor) != 0 || !written)
+    {
+        if (created)
+            ::unlink(_path.c_str());
         throwWriteError(_path);
+    }
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include <libcore/IdentityChecksum.h>
 
+#include <libcore/Ascii.h>
 #include <libcore/Assertions.h>
 #include <libcore/CommonData.h>
 #include <libcore/Keccak256.h>
@@ -26,23 +27,13 @@ bool allHexDigits(std::string const& _text)
     return std::all_of(_text.begin(), _text.end(), [](char _c) { return fromHex(_c) != -1; });
 }
 
-char toLowerAscii(char _c)
-{
-    return _c >= 'A' && _c <= 'Z' ? static_cast<char>(_c - 'A' + 'a') : _c;
-}
-
-char toUpperAscii(char _c)
-{
-    return _c >= 'a' && _c <= 'z' ? static_cast<char>(_c - 'a' + 'A') : _c;
-}
-
 } // namespace
 
 std::string dev::getChecksummedIdentity(std::string const& _identity)
 {
     std::string digits = digitsOf(_identity);
     assertOrThrow(digits.size() == c_digits && allHexDigits(digits), InvalidIdentity, "");
-    std::transform(digits.begin(), digits.end(), digits.begin(), toLowerAscii);
+    digits = toLowerAscii(digits);
     h256 const hash = keccak256(digits);
     std::string ret = "0x";
     for (size_t i = 0; i < c_digits; ++i)

@@ -1,10 +1,10 @@
 #include <liborvixasm/AssemblyItem.h>
 
+#include <libcore/Ascii.h>
 #include <libcore/Assertions.h>
 #include <libcore/CommonData.h>
 
 #include <algorithm>
-#include <cctype>
 #include <ostream>
 
 namespace dev::zol
@@ -27,12 +27,6 @@ size_t low64(u256 const& _value)
 bool isTagItem(AssemblyItemType _type)
 {
     return _type == PushTag || _type == Tag;
-}
-
-std::string lowerCase(std::string _text)
-{
-    std::transform(_text.begin(), _text.end(), _text.begin(), [](unsigned char _c) { return std::tolower(_c); });
-    return _text;
 }
 
 } // namespace
@@ -181,7 +175,7 @@ std::string AssemblyItem::toAssemblyText() const
     {
     case Operation:
         assertOrThrow(corvel::isValidInstruction(m_instruction), AssemblyException, "Invalid instruction.");
-        text = lowerCase(corvel::instructionInfo(m_instruction).name);
+        text = toLowerAscii(corvel::instructionInfo(m_instruction).name);
         break;
     case Push:
         text = toHex(toCompactBigEndian(m_data, 1), 1, HexPrefix::AddPrefix);

@@ -1,22 +1,14 @@
 #include <libsource/Scanner.h>
 
+#include <libcore/Ascii.h>
 #include <libcore/Assertions.h>
+#include <libcore/CommonData.h>
 
 namespace dev::corvel
 {
 
 namespace
 {
-
-bool isDecimalDigit(char _c)
-{
-    return '0' <= _c && _c <= '9';
-}
-
-bool isHexDigit(char _c)
-{
-    return isDecimalDigit(_c) || ('a' <= _c && _c <= 'f') || ('A' <= _c && _c <= 'F');
-}
 
 bool isLineTerminator(char _c)
 {
@@ -35,18 +27,7 @@ bool isIdentifierStart(char _c)
 
 bool isIdentifierPart(char _c)
 {
-    return isIdentifierStart(_c) || isDecimalDigit(_c);
-}
-
-int hexValue(char _c)
-{
-    if (isDecimalDigit(_c))
-        return _c - '0';
-    if ('a' <= _c && _c <= 'f')
-        return _c - 'a' + 10;
-    if ('A' <= _c && _c <= 'F')
-        return _c - 'A' + 10;
-    return -1;
+    return isIdentifierStart(_c) || isAsciiDigit(_c);
 }
 
 void appendUtf8(std::string& _out, unsigned _codepoint)
@@ -172,7 +153,7 @@ bool Scanner::scanHexDigits(size_t _count, unsigned& o_value)
     unsigned value = 0;
     for (size_t i = 0; i < _count; ++i)
     {
-        int const digit = hexValue(m_char);
+        int const digit = fromHex(m_char);
         if (digit < 0)
         {
             rollback(i);
@@ -273,7 +254,7 @@ void Scanner::scanToken()
             break;
         case '.':
             advance();
-            token = isDecimalDigit(m_char) ? scanNumber('.') : Token::Period;
+            token = isAsciiDigit(m_char) ? scanNumber('.') : Token::Period;
             break;
         case ':':
             token = selectToken(Token::Colon);
@@ -319,7 +300,7 @@ void Scanner::scanToken()
                     token = (m_char == '"' || m_char == '\'') ? scanHexString() : Token::Illegal;
                 }
             }
-            else if (isDecimalDigit(m_char))
+            else if (isAsciiDigit(m_char))
                 token = scanNumber();
             else if (skipWhitespace())
                 token = Token::Whitespace;
@@ -570,7 +551,7 @@ bool Scanner::scanEscape()
 
 void Scanner::scanDecimalDigits()
 {
-    while (isDecimalDigit(m_char))
+    while (isAsciiDigit(m_char))
         addLiteralCharAndAdvance();
 }
 
@@ -593,12 +574,12 @@ Token::Value Scanner::scanNumber(char _charSeen)
             {
                 isHex = true;
                 addLiteralCharAndAdvance();
-                if (!isHexDigit(m_char))
+                if (!isAsciiHexDigit(m_char))
                     return Token::Illegal;
-                while (isHexDigit(m_char))
+                while (isAsciiHexDigit(m_char))
                     addLiteralCharAndAdvance();
             }
-            else if (isDecimalDigit(m_char))
+            else if (isAsciiDigit(m_char))
                 // No octal numbers and no leading zeros.
                 return Token::Illegal;
         }
@@ -618,12 +599,12 @@ Token::Value Scanner::scanNumber(char _charSeen)
         addLiteralCharAndAdvance();
         if (m_char == '+' || m_char == '-')
             addLiteralCharAndAdvance();
-        if (!isDecimalDigit(m_char))
+        if (!isAsciiDigit(m_char))
             return Token::Illegal;
         scanDecimalDigits();
     }
     // A number may not run straight into a name or another digit: `1a`, `2e5x`.
-    if (isDecimalDigit(m_char) || isIdentifierStart(m_char))
+    if (isAsciiDigit(m_char) || isIdentifierStart(m_char))
         return Token::Illegal;
     literal.complete();
     return Token::Number;

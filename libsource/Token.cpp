@@ -1,5 +1,6 @@
 #include <libsource/Token.h>
 
+#include <libcore/Ascii.h>
 #include <libcore/Assertions.h>
 
 #include <algorithm>
@@ -204,11 +205,6 @@ TokenInfo const& info(Token::Value _token)
     return c_tokens[_token];
 }
 
-bool isDigit(char _c)
-{
-    return '0' <= _c && _c <= '9';
-}
-
 } // namespace
 
 char const* Token::toString(Value _token)
@@ -272,12 +268,12 @@ int Token::parseSize(std::string::const_iterator _begin, std::string::const_iter
 
 std::tuple<Token::Value, unsigned, unsigned> Token::fromIdentifierOrKeyword(std::string const& _literal)
 {
-    auto const positionM = std::find_if(_literal.begin(), _literal.end(), isDigit);
+    auto const positionM = std::find_if(_literal.begin(), _literal.end(), isAsciiDigit);
     if (positionM == _literal.end())
         return {keywordByName(_literal), 0, 0};
 
     std::string const baseType(_literal.begin(), positionM);
-    auto const positionX = std::find_if_not(positionM, _literal.end(), isDigit);
+    auto const positionX = std::find_if_not(positionM, _literal.end(), isAsciiDigit);
     int const m = parseSize(positionM, positionX);
     Value const keyword = keywordByName(baseType);
     if (keyword == Bytes)
@@ -293,7 +289,7 @@ std::tuple<Token::Value, unsigned, unsigned> Token::fromIdentifierOrKeyword(std:
     else if (keyword == UFixed || keyword == Fixed)
     {
         if (positionM < positionX && positionX < _literal.end() && *positionX == 'x' &&
-            std::all_of(positionX + 1, _literal.end(), isDigit))
+            std::all_of(positionX + 1, _literal.end(), isAsciiDigit))
         {
             int const n = parseSize(positionX + 1, _literal.end());
             if (8 <= m && m <= 256 && m % 8 == 0 && 0 <= n && n <= 80)

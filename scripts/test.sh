@@ -2,11 +2,13 @@
 # Builds everything and runs every test through CTest.
 #   scripts/test.sh [release|debug|sanitize] [ctest arguments...]
 # The preset (default release) names the build and its folder; further arguments go to ctest.
-# CI=true turns warnings into errors.
+# Standard output gets the test summary, with the output of each test that failed; each step is a line on standard
+# error, and the full output goes to test.log in the build folder. CORVEL_JOBS caps the parallel jobs (default:
+# every core); CI=true turns warnings into errors and shows the whole output of a failed step.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$root/scripts/dependencies.sh"
-corvel_ensure_packages
+source "$root/scripts/steps.sh"
 preset=release
 case "${1:-}" in
 release | debug | sanitize)
@@ -15,8 +17,30 @@ release | debug | sanitize)
     ;;
 esac
 declare -A folders=([release]=build [debug]=build-debug [sanitize]=build-sanitize)
+folder="$root/${folders[$preset]}"
+jobs="${CORVEL_JOBS:-$(nproc)}"
 werror=OFF
 [ "${CI:-}" = "true" ] && werror=ON
-cmake --preset "$preset" -S "$root" -DCORVEL_TESTS=ON -DCORVEL_WERROR="$werror"
-cmake --build "$root/${folders[$preset]}" -j "${CORVEL_JOBS:-$(nproc)}"
-ctest --test-dir "$root/${folders[$preset]}" --output-on-failure -j "${CORVEL_JOBS:-$(nproc)}" "$@"
+
+corvel_log_start "$folder/test.log"
+corvel_install_missing "${corvel_test_packages[@]}"
+corvel_step "Configuring (preset $preset, warnings as errors $werror)" \
+    cmake --preset "$preset" -S "$root" -DCORVEL_TESTS=ON -DCORVEL_WERROR="$werror"
+corvel_counted "Building" step cmake --build "$folder" -j "$jobs"
+start=$SECONDS
+corvel_run_counted "Testing" test ctest --test-dir "$folder" --output-on-failure -j "$jobs" "$@"
+outcome="Testing: $corvel_total tests in $(corvel_duration $((SECONDS - start)))"
+[ "$corvel_failed" -gt 0 ] && outcome+=", $corvel_failed did not pass"
+echo "$outcome" >&2
+
+# The output of every test that did not pass, then CTest's closing lines; all of its output when it has none.
+tail -n "+$((corvel_from + 1))" "$corvel_log" | awk '
+    /^ *[0-9]+\/[0-9]+ Test +#[0-9]+: / { failed = /\*\*\*/ && !/\*\*\*Skipped/ }
+    /^ *Start +[0-9]+: / { failed = 0 }
+    /^[0-9]+% tests passed/ { summary = 1 }
+    summary || failed { shown = shown $0 "\n" }
+    { all = all $0 "\n" }
+    END { printf "%s", summary ? shown : all }
+'
+echo "Full output: $corvel_log" >&2
+exit "$corvel_status"

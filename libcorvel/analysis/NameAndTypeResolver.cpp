@@ -8,10 +8,9 @@
 
 #include <liborvixasm/Instruction.h>
 
+#include <libcore/Ascii.h>
 #include <libcore/Assertions.h>
 #include <libcore/StringUtils.h>
-
-#include <boost/algorithm/string/case_conv.hpp>
 
 #include <unordered_set>
 
@@ -30,7 +29,7 @@ vector<string> const& lowerCaseInstructionNames()
     {
         vector<string> result;
         for (auto const& instruction : c_instructions)
-            result.push_back(boost::algorithm::to_lower_copy(instruction.first));
+            result.push_back(toLowerAscii(instruction.first));
         return result;
     }();
     return names;

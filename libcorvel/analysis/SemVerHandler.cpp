@@ -1,5 +1,6 @@
 #include <libcorvel/analysis/SemVerHandler.h>
 
+#include <libcore/Ascii.h>
 #include <libcore/Assertions.h>
 
 #include <algorithm>
@@ -8,16 +9,6 @@
 namespace dev::corvel
 {
 
-namespace
-{
-
-bool isDigit(char _c)
-{
-    return '0' <= _c && _c <= '9';
-}
-
-} // namespace
-
 SemVerVersion::SemVerVersion(std::string const& _versionString)
 {
     auto i = _versionString.begin();
@@ -25,7 +16,7 @@ SemVerVersion::SemVerVersion(std::string const& _versionString)
     for (size_t level = 0; level < 3; ++level)
     {
         unsigned value = 0;
-        for (; i != end && isDigit(*i); ++i)
+        for (; i != end && isAsciiDigit(*i); ++i)
             value = value * 10 + unsigned(*i - '0');
         numbers[level] = value;
         if (level < 2)
@@ -203,7 +194,7 @@ unsigned SemVerMatchExpressionParser::parseVersionPart()
     {
         uint64_t value = uint64_t(c - '0');
         // Digits never continue into the next token.
-        while (m_tokenIndex == startToken && isDigit(currentChar()))
+        while (m_tokenIndex == startToken && isAsciiDigit(currentChar()))
         {
             value = value * 10 + uint64_t(currentChar() - '0');
             if (value > UINT32_MAX)

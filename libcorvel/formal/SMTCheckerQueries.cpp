@@ -7,12 +7,14 @@
 
 #include <libsource/ErrorReporter.h>
 
+#include <libcore/Ascii.h>
 #include <libcore/Assertions.h>
 #include <libcore/CommonData.h>
 
 #include <boost/algorithm/string/replace.hpp>
 
-#include <regex>
+#include <algorithm>
+#include <string_view>
 
 using namespace dev;
 using namespace dev::corvel;
@@ -23,11 +25,22 @@ namespace
 std::string const c_loopNote =
     "\nNote that some information is erased after the execution of loops.\nYou can re-introduce information using require().";
 
+/// An optional minus sign, then "0x" and hex digits, or "0" and octal digits, or decimal digits not starting with 0.
+bool isWholeNumber(std::string_view _text)
+{
+    if (_text.starts_with('-'))
+        _text.remove_prefix(1);
+    if (_text.starts_with("0x"))
+        return _text.size() > 2 && std::all_of(_text.begin() + 2, _text.end(), isAsciiHexDigit);
+    if (_text.starts_with('0'))
+        return std::all_of(_text.begin(), _text.end(), [](char _c) { return '0' <= _c && _c <= '7'; });
+    return !_text.empty() && std::all_of(_text.begin(), _text.end(), isAsciiDigit);
+}
+
 /// A model value that reads as a whole number, written the way the compiler writes numbers; any other text as it is.
 std::string formatModelValue(std::string const& _value)
 {
-    static std::regex const wholeNumber("-?(0x[0-9a-fA-F]+|0[0-7]*|[1-9][0-9]*)");
-    if (!std::regex_match(_value, wholeNumber))
+    if (!isWholeNumber(_value))
         return _value;
     bool negative = _value.front() == '-';
     bigint number(negative ? _value.substr(1) : _value);

@@ -1,9 +1,8 @@
 #include <libcorvel/interface/Version.h>
 
+#include <libcore/Ascii.h>
 #include <libcore/Assertions.h>
 #include <libcore/CommonData.h>
-
-#include <cctype>
 
 using namespace std;
 using namespace dev;
@@ -42,9 +41,9 @@ bytes dev::corvel::binaryVersion(string const& _version)
     size_t i = 0;
     auto readNumber = [&]()
     {
-        internalAssert(i < _version.size() && isdigit(static_cast<unsigned char>(_version[i])), "");
+        internalAssert(i < _version.size() && isAsciiDigit(_version[i]), "");
         unsigned value = 0;
-        while (i < _version.size() && isdigit(static_cast<unsigned char>(_version[i])))
+        while (i < _version.size() && isAsciiDigit(_version[i]))
             value = value * 10 + static_cast<unsigned>(_version[i++] - '0');
         result.push_back(static_cast<byte>(value & 0xff));
     };

@@ -7,11 +7,11 @@
 
 #include <liborvixasm/Instruction.h>
 
+#include <libcore/Ascii.h>
 #include <libcore/Assertions.h>
 #include <libcore/Common.h>
 
 #include <algorithm>
-#include <cctype>
 #include <utility>
 
 namespace dev::corvel::assembly
@@ -44,13 +44,6 @@ bool fitsIn256Bits(std::string const& _value)
     if (digits > c_maxDecimalDigits)
         return false;
     return bigint(_value.substr(significant)) <= bigint(u256(-1));
-}
-
-std::string lowerCase(std::string _text)
-{
-    std::transform(_text.begin(), _text.end(), _text.begin(),
-                   [](unsigned char _c) { return static_cast<char>(std::tolower(_c)); });
-    return _text;
 }
 
 } // namespace
@@ -484,13 +477,13 @@ bool AsmAnalyzer::warnOnInstructions(corvel::Instruction _instruction, SourceLoc
     using corvel::Instruction;
     auto const revisionWarning = [&](std::string const& _compatibleRevision)
     {
-        m_errorReporter.warning(_location, "The \"" + lowerCase(instructionInfo(_instruction).name) +
+        m_errorReporter.warning(_location, "The \"" + toLowerAscii(instructionInfo(_instruction).name) +
                                                "\" instruction is only available for " + _compatibleRevision +
                                                "-compatible VMs. You are currently compiling for \"" + m_orvixVersion.name() +
                                                "\", where it will be interpreted as an invalid instruction.");
     };
     if (_instruction == Instruction::CREATE2)
-        m_errorReporter.warning(_location, "The \"" + lowerCase(instructionInfo(_instruction).name) +
+        m_errorReporter.warning(_location, "The \"" + toLowerAscii(instructionInfo(_instruction).name) +
                                                "\" instruction is not supported by the VM version \"" + m_orvixVersion.name() +
                                                "\" you are currently compiling for. It will be interpreted as an "
                                                "invalid instruction on this VM.");

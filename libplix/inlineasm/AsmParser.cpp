@@ -5,10 +5,10 @@
 
 #include <liborvixasm/Instruction.h>
 
+#include <libcore/Ascii.h>
 #include <libcore/Assertions.h>
 
 #include <algorithm>
-#include <cctype>
 
 namespace dev::corvel::assembly
 {
@@ -53,10 +53,7 @@ std::map<std::string, corvel::Instruction> const& Parser::instructions()
             // Pushes and jump destinations are written as literals and labels.
             if (instruction == corvel::Instruction::JUMPDEST || isPushInstruction(instruction))
                 continue;
-            std::string lowerName = name;
-            std::transform(lowerName.begin(), lowerName.end(), lowerName.begin(),
-                           [](unsigned char _c) { return static_cast<char>(std::tolower(_c)); });
-            table[lowerName] = instruction;
+            table[toLowerAscii(name)] = instruction;
         }
         table["suicide"] = corvel::Instruction::SELFDESTRUCT;
         table["sha3"] = corvel::Instruction::KECCAK256;
@@ -83,7 +80,7 @@ bool Parser::isValidNumberLiteral(std::string const& _literal)
 {
     if (_literal.starts_with("0x"))
         return true;
-    return std::all_of(_literal.begin(), _literal.end(), [](unsigned char _c) { return std::isdigit(_c) != 0; });
+    return std::all_of(_literal.begin(), _literal.end(), isAsciiDigit);
 }
 
 SourceLocation Parser::location() const

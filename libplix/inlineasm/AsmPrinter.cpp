@@ -5,10 +5,8 @@
 
 #include <liborvixasm/Instruction.h>
 
+#include <libcore/Ascii.h>
 #include <libcore/Assertions.h>
-
-#include <algorithm>
-#include <cctype>
 
 namespace dev::corvel::assembly
 {
@@ -165,10 +163,7 @@ private:
         auto const& names = Parser::instructionNames();
         if (auto name = names.find(_instruction); name != names.end())
             return name->second;
-        std::string name = instructionInfo(_instruction).name;
-        std::transform(name.begin(), name.end(), name.begin(),
-                       [](unsigned char _c) { return static_cast<char>(std::tolower(_c)); });
-        return name;
+        return toLowerAscii(instructionInfo(_instruction).name);
     }
 
     void newLine()

@@ -28,7 +28,10 @@
 //                                    the other sections cannot check; it must succeed, and its output is shown
 //                                    when it does not
 //     ==== user: 65534 ====          the compiler runs with that user and group and no supplementary groups;
-//                                    only a driver run by root can do so, elsewhere the case is skipped (exit 77)
+//                                    only a driver run by root can do so, and only where that user may run the
+//                                    compiler; elsewhere the case is skipped (exit 77)
+//     ==== file limit: 1024 ====     no file the compiler writes may grow beyond that many bytes: a write past it
+//                                    fails as on a full disk (standard output and error are files too)
 //
 // The sections after a run header belong to that run. Each run starts in a fresh, empty working directory with
 // only the case's files. "{version}" in an expected text stands for the compiler's version string, "{dir}" in an
@@ -41,9 +44,11 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -83,6 +88,7 @@ struct Run
     std::string before;
     std::string after;
     std::optional<unsigned> user;
+    std::optional<rlim_t> fileLimit;
 };
 
 struct Case
@@ -198,6 +204,8 @@ bool parseCase(std::string const& _text, Case& _case)
             body = &run->after;
         else if (kind == "user")
             run->user = static_cast<unsigned>(std::stoul(argument)), body = nullptr;
+        else if (kind == "file limit")
+            run->fileLimit = static_cast<rlim_t>(std::stoull(argument)), body = nullptr;
         else
         {
             std::cerr << "Unknown section: " << line << std::endl;
@@ -205,6 +213,23 @@ bool parseCase(std::string const& _text, Case& _case)
         }
     }
     return true;
+}
+
+/// Takes on the user and group of `_user`, without supplementary groups; false when that fails.
+bool becomeUser(unsigned _user)
+{
+    gid_t const id = _user;
+    return setgroups(0, nullptr) == 0 && setgid(id) == 0 && setuid(id) == 0;
+}
+
+/// Whether that user may run the program: a build below a folder closed to others (root's home) is out of its reach.
+bool mayRun(unsigned _user, std::string const& _program)
+{
+    pid_t const child = fork();
+    if (child == 0)
+        _exit(becomeUser(_user) && access(_program.c_str(), X_OK) == 0 ? 0 : 1);
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 /// Runs the program in `_directory` with standard input and output redirected; the exit status, or -1.
@@ -225,10 +250,13 @@ int execute(std::string const& _program, Run const& _run, fs::path const& _direc
         int const err = open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
             _exit(126);
-        if (_run.user)
+        if (_run.user && !becomeUser(*_run.user))
+            _exit(126);
+        if (_run.fileLimit)
         {
-            gid_t const id = *_run.user;
-            if (setgroups(0, nullptr) != 0 || setgid(id) != 0 || setuid(id) != 0)
+            // Ignored, the signal of a write past the limit leaves the write to fail with EFBIG.
+            rlimit const limit{*_run.fileLimit, *_run.fileLimit};
+            if (signal(SIGXFSZ, SIG_IGN) == SIG_ERR || setrlimit(RLIMIT_FSIZE, &limit) != 0)
                 _exit(126);
         }
         alarm(c_runSeconds);
@@ -282,11 +310,19 @@ int main(int _argc, char** _argv)
         return 2;
 
     for (Run const& run : testCase.runs)
+    {
         if (run.user && geteuid() != 0)
         {
             std::cerr << "Skipped: running the compiler as user " << *run.user << " needs root." << std::endl;
             return c_skipped;
         }
+        if (run.user && !mayRun(*run.user, program))
+        {
+            std::cerr << "Skipped: user " << *run.user << " may not run " << program
+                      << " (a folder on its path is closed to others)." << std::endl;
+            return c_skipped;
+        }
+    }
 
     bool success = true;
     for (size_t i = 0; i < testCase.runs.size(); ++i)

@@ -13,24 +13,15 @@ set(outputs --ast --ast-json --gas --opcodes --bin --bin-runtime --clone-bin --a
             --combined-json abi,asm,ast,bin,bin-runtime,clone-bin,devdoc,hashes,metadata,opcodes,srcmap,srcmap-runtime,userdoc)
 
 # One standard JSON request with every source and every output.
-set(request "{\"language\":\"Corvel\",\"sources\":{")
-set(separator "")
+include(${CMAKE_CURRENT_LIST_DIR}/StandardJsonRequest.cmake)
 set(names)
 foreach(source ${sources})
     file(RELATIVE_PATH name ${ROOT} ${source})
     list(APPEND names ${name})
-    file(READ ${source} text)
-    string(REPLACE "\\" "\\\\" text "${text}")
-    string(REPLACE "\"" "\\\"" text "${text}")
-    string(REPLACE "\n" "\\n" text "${text}")
-    string(REPLACE "\t" "\\t" text "${text}")
-    string(REPLACE "\r" "\\r" text "${text}")
-    string(APPEND request "${separator}\"${name}\":{\"content\":\"${text}\"}")
-    set(separator ",")
 endforeach()
-string(APPEND request "},\"settings\":{\"optimizer\":{\"enabled\":true},"
-                      "\"outputSelection\":{\"*\":{\"*\":[\"*\"],\"\":[\"ast\",\"legacyAST\"]}}}}")
-file(WRITE ${WORK}/request.json "${request}")
+standard_json_request(${WORK}/request.json ${ROOT}
+                      "{\"optimizer\":{\"enabled\":true},\"outputSelection\":{\"*\":{\"*\":[\"*\"],\"\":[\"ast\",\"legacyAST\"]}}}"
+                      ${names})
 
 set(runs plain optimised standard-json)
 set(plain_arguments ${outputs} --asm --ast-compact-json ${names})

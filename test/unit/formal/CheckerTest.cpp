@@ -75,6 +75,11 @@ TEST(SMTChecker, OverflowWarningForEachAnswer)
          {{"x + 1", overflow + " happens here for:\n  value = 0x01000001\n  x = 16777216\n"}}},
         {"sat\n((|EVALEXPR_0| (- 1))\n (|EVALEXPR_1| 0))\n",
          {{"x + 1", overflow + " happens here for:\n  value = (- 1\n  x = 0\n"}}},
+        // Hexadecimal and octal numbers are read as such; texts that only start like them stay as they are.
+        {"sat\n((|EVALEXPR_0| 0x100)\n (|EVALEXPR_1| 0377))\n",
+         {{"x + 1", overflow + " happens here for:\n  value = 256\n  x = 255\n"}}},
+        {"sat\n((|EVALEXPR_0| 0x)\n (|EVALEXPR_1| 09))\n",
+         {{"x + 1", overflow + " happens here for:\n  value = 0x\n  x = 09\n"}}},
         {"unknown\n", {{"x + 1", overflow + " might happen here."}}},
         {"sat", {{"x + 1", "Error trying to invoke SMT solver."}}},
         {"fail:boom", {{"", "Error querying SMT solver: boom"}, {"x + 1", "Error trying to invoke SMT solver."}}},

@@ -1,0 +1,18 @@
+# standard_json_request(FILE ROOT SETTINGS NAME...)
+# Writes to FILE a standard JSON request with the text of each file ROOT/NAME as the source NAME, and SETTINGS (a JSON
+# object's text) as its settings.
+function(standard_json_request file root settings)
+    set(request "{\"language\":\"Corvel\",\"sources\":{")
+    set(separator "")
+    foreach(name ${ARGN})
+        file(READ ${root}/${name} text)
+        string(REPLACE "\\" "\\\\" text "${text}")
+        string(REPLACE "\"" "\\\"" text "${text}")
+        string(REPLACE "\n" "\\n" text "${text}")
+        string(REPLACE "\t" "\\t" text "${text}")
+        string(REPLACE "\r" "\\r" text "${text}")
+        string(APPEND request "${separator}\"${name}\":{\"content\":\"${text}\"}")
+        set(separator ",")
+    endforeach()
+    file(WRITE ${file} "${request}},\"settings\":${settings}}")
+endfunction()
