@@ -69,6 +69,10 @@ public:
     void retrieveLength(ArrayType const& _arrayType, unsigned _stackDepth = 0) const;
     /// Stack: ref [length] index -> address (memory, call data) or slot off (storage)
     void accessIndex(ArrayType const& _arrayType, bool _doBoundsCheck = true) const;
+    /// The element of a storage array given by the first slot of its data (the array's slot for a static array,
+    /// its hash for a dynamic one), without a bounds check; a byte array's data is in its long form.
+    /// Stack: dref index -> slot off
+    void accessStorageData(ArrayType const& _arrayType) const;
     /// Steps a (slot, byte offset) pair by one element of `_byteSize` bytes; the positions count from the top,
     /// 1 being the top word. The stack keeps its shape.
     void incrementByteOffset(unsigned _byteSize, unsigned _byteOffsetPosition, unsigned _storageOffsetPosition) const;

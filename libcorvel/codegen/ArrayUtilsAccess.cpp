@@ -142,26 +142,32 @@ void ArrayUtils::accessIndex(ArrayType const& _arrayType, bool _doBoundsCheck) c
         if (_arrayType.isDynamicallySized())
             CompilerUtils(m_context).computeHashStatic(); // index dref
         m_context << Instruction::SWAP1;                  // dref index
-        unsigned const byteSize = _arrayType.isByteArray() ? 1 : _arrayType.baseType()->storageBytes();
-        if (byteSize <= 16)
-        {
-            internalAssert(byteSize != 0, "Packed element of zero size.");
-            unsigned const itemsPerSlot = 32 / byteSize;
-            m_context << u256(itemsPerSlot) << Instruction::SWAP2;                                         // k index dref
-            m_context << Instruction::DUP3 << Instruction::DUP3 << Instruction::DIV;                       // k index dref index/k
-            m_context << Instruction::ADD << Instruction::SWAP2 << Instruction::SWAP1 << Instruction::MOD; // slot index%k
-            if (byteSize != 1)
-                m_context << u256(byteSize) << Instruction::MUL; // slot off
-        }
-        else
-        {
-            if (_arrayType.baseType()->storageSize() != 1)
-                m_context << _arrayType.baseType()->storageSize() << Instruction::MUL;
-            m_context << Instruction::ADD << u256(0); // slot 0
-        }
+        accessStorageData(_arrayType);
         m_context << endTag; // slot off
         break;
     }
+    }
+}
+
+void ArrayUtils::accessStorageData(ArrayType const& _arrayType) const
+{
+    internalAssert(_arrayType.location() == DataLocation::Storage, "Array is not in storage.");
+    unsigned const byteSize = _arrayType.isByteArray() ? 1 : _arrayType.baseType()->storageBytes();
+    if (byteSize <= 16)
+    {
+        internalAssert(byteSize != 0, "Packed element of zero size.");
+        unsigned const itemsPerSlot = 32 / byteSize;
+        m_context << u256(itemsPerSlot) << Instruction::SWAP2;                                         // k index dref
+        m_context << Instruction::DUP3 << Instruction::DUP3 << Instruction::DIV;                       // k index dref index/k
+        m_context << Instruction::ADD << Instruction::SWAP2 << Instruction::SWAP1 << Instruction::MOD; // slot index%k
+        if (byteSize != 1)
+            m_context << u256(byteSize) << Instruction::MUL; // slot off
+    }
+    else
+    {
+        if (_arrayType.baseType()->storageSize() != 1)
+            m_context << _arrayType.baseType()->storageSize() << Instruction::MUL;
+        m_context << Instruction::ADD << u256(0); // slot 0
     }
 }
 

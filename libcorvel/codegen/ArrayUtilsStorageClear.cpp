@@ -18,6 +18,10 @@ using namespace dev::corvel;
 namespace
 {
 
+/// 2^255 - 1, the largest length of a byte array: a length passes it exactly when its top bit is set, which a
+/// signed comparison with 0 finds without a 32-byte constant.
+u256 const c_belowSignBit = (u256(1) << 255) - 1;
+
 std::shared_ptr<ArrayType const> sharedArray(ArrayType const& _type)
 {
     return std::dynamic_pointer_cast<ArrayType const>(_type.shared_from_this());
@@ -36,7 +40,7 @@ TypePointer clearingElementType(ArrayType const& _type)
 u256 maxStorageLength(ArrayType const& _type)
 {
     if (_type.isByteArray())
-        return (u256(1) << 255) - 1;
+        return c_belowSignBit;
     if (_type.baseType()->storageSize() > 1)
         return ~u256(0) / _type.baseType()->storageSize();
     return ~u256(0);
@@ -287,7 +291,10 @@ void ArrayUtils::checkStorageLength(ArrayType const& _arrayType) const
     u256 const maxLength = maxStorageLength(_arrayType);
     if (maxLength == ~u256(0))
         return;
-    m_context << Instruction::DUP1 << maxLength << Instruction::LT; // length tooLong
+    if (maxLength == c_belowSignBit)
+        m_context << u256(0) << Instruction::DUP2 << Instruction::SLT; // length tooLong
+    else
+        m_context << Instruction::DUP1 << maxLength << Instruction::LT; // length tooLong
     m_context.appendConditionalInvalid();
 }
 
@@ -300,7 +307,7 @@ void ArrayUtils::incrementDynamicArraySize(ArrayType const& _type) const
         // are never 62, the short length 31. The largest length fills a long-form slot with ones and cannot grow.
         m_context.appendInlineAssembly(R"({
     let data := sload(ref)
-    if eq(data, not(0)) { invalid() }
+    if iszero(not(data)) { invalid() }
     let shifted_length := and(data, 63)
     switch shifted_length
     case 62 {
@@ -319,14 +326,18 @@ void ArrayUtils::incrementDynamicArraySize(ArrayType const& _type) const
                                        {"ref"});
     else
     {
+        // The check reads the old length, which is also the new element's index, so that the code after it
+        // need not recompute the index from the new length.
         u256 const maxLength = maxStorageLength(_type);
+        std::string const atLargest =
+            maxLength == ~u256(0) ? "iszero(not(length))" : "iszero(lt(length, " + toCompactHexWithPrefix(maxLength) + "))";
         m_context.appendInlineAssembly(Whiskers(R"({
     let length := sload(ref)
-    if iszero(lt(length, <maxLength>)) { invalid() }
+    if <atLargest> { invalid() }
     let new_length := add(length, 1)
     sstore(ref, new_length)
     ref := new_length
-})")("maxLength", maxLength == ~u256(0) ? "not(0)" : toCompactHexWithPrefix(maxLength))
+})")("atLargest", atLargest)
                                            .render(),
                                        {"ref"});
     }

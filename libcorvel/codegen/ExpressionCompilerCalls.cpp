@@ -360,11 +360,26 @@ void ExpressionCompiler::appendArrayPush(FunctionCall const& _functionCall, Func
     TypePointer const& argumentType = argument.annotation().type;
     argument.accept(*this);
     utils().moveToStackTop(argumentType->sizeOnStack(), 1); // value ref
-    m_context << Instruction::DUP1;
-    ArrayUtils(m_context).incrementDynamicArraySize(*arrayType);                         // value ref newlen
-    m_context << Instruction::SWAP1 << u256(1) << Instruction::DUP3 << Instruction::SUB; // value newlen ref index
-    ArrayUtils(m_context).accessIndex(*arrayType, false);                                // value newlen slot off
-    utils().moveToStackTop(3, argumentType->sizeOnStack());                              // newlen slot off value
+    ArrayUtils arrays(m_context);
+    if (_functionType.kind() == Kind::ArrayPush)
+    {
+        // The data slot is hashed before the length grows: the check of the new length ends a block, and past
+        // it the optimiser would no longer know a state variable's slot as a constant whose hash it can fold.
+        m_context << Instruction::DUP1;
+        utils().computeHashStatic();                                                         // value ref dref
+        m_context << Instruction::SWAP1;                                                     // value dref ref
+        arrays.incrementDynamicArraySize(*arrayType);                                        // value dref newlen
+        m_context << Instruction::SWAP1 << u256(1) << Instruction::DUP3 << Instruction::SUB; // value newlen dref index
+        arrays.accessStorageData(*arrayType);                                                // value newlen slot off
+    }
+    else
+    {
+        m_context << Instruction::DUP1;
+        arrays.incrementDynamicArraySize(*arrayType);                                        // value ref newlen
+        m_context << Instruction::SWAP1 << u256(1) << Instruction::DUP3 << Instruction::SUB; // value newlen ref index
+        arrays.accessIndex(*arrayType, false);                                               // value newlen slot off
+    }
+    utils().moveToStackTop(3, argumentType->sizeOnStack()); // newlen slot off value
     TypePointer const temporaryType = argumentType->closestTemporaryType(arrayType->baseType());
     internalAssert(temporaryType, "");
     utils().convertType(*argumentType, *temporaryType);

@@ -170,6 +170,8 @@ struct BoundaryOutcome
         Revert,
         /// Any failure, where the language leaves its kind open (an index out of range, too much memory).
         Failure,
+        /// The invalid instruction and nothing else, as for a storage length that cannot be held.
+        Invalid,
     };
     Kind kind = Kind::Success;
     bytes output;

@@ -617,9 +617,8 @@ public:
         auto const operation = LengthOperation(unsigned(fromBigEndian<u256>(bytesConstRef(_input.data(), 32))));
         bigint const n(fromBigEndian<u256>(bytesConstRef(_input.data() + 32, 32)));
         BoundaryOutcome outcome;
-        if (!apply(operation, n))
-            outcome.kind = BoundaryOutcome::Kind::Failure;
-        else
+        outcome.kind = apply(operation, n);
+        if (outcome.kind == BoundaryOutcome::Kind::Success)
             outcome.output = wordBytes(m_length);
         outcome.storage = storage();
         return outcome;
@@ -647,8 +646,9 @@ private:
     /// The slots of the data area of `_length` elements.
     bigint size(bigint const& _length) const { return (_length + perSlot() - 1) / perSlot() * m_array.slots; }
 
-    /// Whether the operation completes; a failure leaves everything as it was.
-    bool apply(LengthOperation _operation, bigint const& _n)
+    /// How the operation ends; a failure leaves everything as it was. A length that cannot be held executes
+    /// INVALID; more slots than a call can pay for fail in any way.
+    BoundaryOutcome::Kind apply(LengthOperation _operation, bigint const& _n)
     {
         bool const byteArray = m_array.kind == StoredArray::Kind::Bytes;
         switch (_operation)
@@ -656,7 +656,7 @@ private:
         case LengthOperation::Set:
         {
             if (_n > maxLength())
-                return false;
+                return BoundaryOutcome::Kind::Invalid;
             // A byte array that becomes short clears all of its data area, one that stays long the slots past
             // its new end; a short one has none.
             bigint const cleared = _n >= m_length                ? bigint(0)
@@ -664,32 +664,32 @@ private:
                                    : byteArray && _n <= 31       ? size(m_length)
                                                                  : size(m_length) - size(_n);
             if (cleared >= affordable())
-                return false;
+                return BoundaryOutcome::Kind::Failure;
             std::erase_if(m_elements, [&](auto const& _element) { return _element.first >= _n; });
             m_length = _n;
-            return true;
+            return BoundaryOutcome::Kind::Success;
         }
         case LengthOperation::Push:
             if (m_length >= maxLength())
-                return false;
+                return BoundaryOutcome::Kind::Invalid;
             m_elements[m_length] = m_array.pushed;
             ++m_length;
-            return true;
+            return BoundaryOutcome::Kind::Success;
         case LengthOperation::Copy:
         {
             if (_n > maxLength())
-                return false;
+                return BoundaryOutcome::Kind::Invalid;
             // Every slot of the new length is written, and those of the old length past it are cleared.
             bigint const written = byteArray && _n <= 31 ? bigint(0) : size(_n);
             if (std::max(written, size(m_length)) >= affordable())
-                return false;
+                return BoundaryOutcome::Kind::Failure;
             // What lies past a new memory array is zeros.
             m_elements.clear();
             m_length = _n;
-            return true;
+            return BoundaryOutcome::Kind::Success;
         }
         }
-        return false;
+        return BoundaryOutcome::Kind::Failure;
     }
 
     std::map<u256, u256> storage() const

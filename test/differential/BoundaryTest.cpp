@@ -19,7 +19,7 @@ namespace
 {
 
 char const* const c_kindNames[] = {"call", "constructor", "assignment", "lengths"};
-char const* const c_outcomeNames[] = {"returned", "reverted", "failed"};
+char const* const c_outcomeNames[] = {"returned", "reverted", "failed", "executed INVALID"};
 
 std::string describe(BoundaryOutcome const& _outcome)
 {
@@ -42,9 +42,10 @@ bool allows(BoundaryOutcome const& _expected, BoundaryOutcome const& _actual)
 BoundaryOutcome observe(dev::test::CallResult const& _result, std::map<u256, u256> _storage, bool _keepOutput)
 {
     BoundaryOutcome outcome;
-    outcome.kind = _result.success()                                 ? BoundaryOutcome::Kind::Success
-                   : _result.outcome == dev::test::Outcome::Reverted ? BoundaryOutcome::Kind::Revert
-                                                                     : BoundaryOutcome::Kind::Failure;
+    outcome.kind = _result.success()                                           ? BoundaryOutcome::Kind::Success
+                   : _result.outcome == dev::test::Outcome::Reverted           ? BoundaryOutcome::Kind::Revert
+                   : _result.outcome == dev::test::Outcome::InvalidInstruction ? BoundaryOutcome::Kind::Invalid
+                                                                               : BoundaryOutcome::Kind::Failure;
     if (_keepOutput || !_result.success())
         outcome.output = _result.output;
     outcome.storage = std::move(_storage);
