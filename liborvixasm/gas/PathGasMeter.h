@@ -31,7 +31,8 @@ struct GasPath
 };
 
 /// The largest gas bound over all paths from an item until execution stops, following the jumps the symbolic state
-/// resolves; infinite for an unknown jump target, a loop or an unbounded item.
+/// resolves; infinite for an unknown jump target, a loop or an unbounded item. One meter answers any number of
+/// questions about its items, each from nothing: only the index of their tags, built with the meter, is shared.
 class PathGasMeter
 {
 public:

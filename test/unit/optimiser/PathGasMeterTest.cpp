@@ -67,6 +67,22 @@ TEST(PathGasMeter, pathsThroughJumps)
     EXPECT_EQ(maxGas({pushTag(4), op(I::JUMP)}), "11");
 }
 
+TEST(PathGasMeter, oneMeterAnswersSeveralQuestions)
+{
+    // The branch of pathsThroughJumps: 31 from the start, 12 from its tag at index 8. The first question queues a path
+    // at the tag with 19 gas, which must not turn the second question's own start there away.
+    AssemblyItems const branch{push(0), op(I::CALLDATALOAD), pushTag(9),  op(I::JUMPI), push(1),
+                               push(1), op(I::ADD),          op(I::STOP), tag(9),       push(2),
+                               push(2), op(I::MUL),          op(I::STOP)};
+    PathGasMeter meter(branch, OrvixVersion());
+    for (auto const& [start, gas] : {std::pair{0u, "31"}, std::pair{8u, "12"}, std::pair{0u, "31"}})
+    {
+        std::ostringstream s;
+        s << meter.estimateMax(start, std::make_shared<KnownState>());
+        EXPECT_EQ(s.str(), gas) << start;
+    }
+}
+
 TEST(PathGasMeter, manyEqualBranchesGiveUp)
 {
     // Twenty diamonds with equally priced sides (the JUMPDEST pays for the other side's tag): about 2^20 paths, more

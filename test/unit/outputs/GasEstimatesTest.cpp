@@ -128,6 +128,31 @@ TEST(GasEstimates, DocumentLayoutAndInfiniteFigures)
     }
 }
 
+TEST(GasEstimates, SharedMeterGivesEachQuestionsFigure)
+{
+    // The document asks one meter about every function; a meter of its own for each question gives the same figures.
+    for (bool optimize : {false, true})
+    {
+        Compiled const c(OrvixVersion::quevarium(), optimize);
+        Json::Value const gas = c.estimates();
+        SCOPED_TRACE((optimize ? "optimised: " : "") + gas.toStyledString());
+        GasEstimator const estimator(c.revision);
+        auto const alone = [&](GasEstimator::GasConsumption const& _gas) { return GasEstimates::gasToJson(_gas); };
+        for (string const& signature : gas["external"].getMemberNames())
+            EXPECT_EQ(gas["external"][signature],
+                      alone(estimator.functionalEstimation(c.runtimeItems(), signature.empty() ? "INVALID" : signature)))
+                << signature;
+        for (string const name : {"times", "unused"})
+        {
+            size_t const entry = c.stack.functionEntryPoint(c.c_name, c.function(name));
+            Json::Value const expected = entry == 0
+                                             ? Json::Value("infinite")
+                                             : alone(estimator.functionalEstimation(c.runtimeItems(), entry, c.function(name)));
+            EXPECT_EQ(gas["internal"][name + (name == "times" ? "(uint256,uint256)" : "(uint256)")], expected) << name;
+        }
+    }
+}
+
 TEST(GasEstimates, FiguresBoundTheMachine)
 {
     for (auto const& [revision, optimize] :
