@@ -43,13 +43,13 @@ GasMeter::GasConsumption PathGasMeter::estimateMax(uint64_t _startIndex, std::sh
     // larger gas and memory, the knowledge both share (the join of two return addresses names both, so a function
     // called from two places returns to both). Code without loops is then priced about once, and no path is dropped
     // for its gas, whose knowledge would have made the code after it dearer.
-    if (auto const gas = explore(_startIndex, _state, Order::LargestIndexFirst))
+    if (auto const gas = search(_startIndex, _state, Search::LargestIndexFirstDroppingCheaper))
         return *gas;
-    return explore(_startIndex, _state, Order::SmallestIndexFirst).value_or(GasMeter::GasConsumption::infinite());
+    return search(_startIndex, _state, Search::SmallestIndexFirstJoining).value_or(GasMeter::GasConsumption::infinite());
 }
 
-std::optional<GasMeter::GasConsumption> PathGasMeter::explore(uint64_t _startIndex, std::shared_ptr<KnownState> const& _state,
-                                                              Order _order)
+std::optional<GasMeter::GasConsumption> PathGasMeter::search(uint64_t _startIndex, std::shared_ptr<KnownState> const& _state,
+                                                             Search _search)
 {
     m_queue.clear();
     m_highestGas.clear();
@@ -59,7 +59,7 @@ std::optional<GasMeter::GasConsumption> PathGasMeter::explore(uint64_t _startInd
     path->index = _startIndex;
     path->state = _state->copy();
     path->state->limitKnownWords(GasMeter::c_maxKnownWords);
-    queue(std::move(path), _order);
+    queue(std::move(path), _search);
 
     GasMeter::GasConsumption gas;
     // Equally priced branches are all followed, so the number of paths can grow exponentially: give up after a bound.
@@ -67,7 +67,7 @@ std::optional<GasMeter::GasConsumption> PathGasMeter::explore(uint64_t _startInd
     {
         if (pathsTaken == c_maxPaths)
             return GasMeter::GasConsumption::infinite();
-        GasMeter::GasConsumption const pathGas = handleQueueItem(_order);
+        GasMeter::GasConsumption const pathGas = followNextPath(_search);
         if (m_stepsTaken > c_maxSteps)
             return std::nullopt;
         if (gas < pathGas)
@@ -76,9 +76,9 @@ std::optional<GasMeter::GasConsumption> PathGasMeter::explore(uint64_t _startInd
     return gas;
 }
 
-void PathGasMeter::queue(std::unique_ptr<GasPath>&& _newPath, Order _order)
+void PathGasMeter::queue(std::unique_ptr<GasPath>&& _newPath, Search _search)
 {
-    if (_order == Order::SmallestIndexFirst)
+    if (_search == Search::SmallestIndexFirstJoining)
     {
         auto const waiting = m_queue.find(_newPath->index);
         if (waiting == m_queue.end())
@@ -113,10 +113,10 @@ bool PathGasMeter::arrive(uint64_t _index, GasMeter::GasConsumption const& _gas)
     return true;
 }
 
-GasMeter::GasConsumption PathGasMeter::handleQueueItem(Order _order)
+GasMeter::GasConsumption PathGasMeter::followNextPath(Search _search)
 {
     assertOrThrow(!m_queue.empty(), OptimizerException, "");
-    auto const next = _order == Order::LargestIndexFirst ? std::prev(m_queue.end()) : m_queue.begin();
+    auto const next = _search == Search::LargestIndexFirstDroppingCheaper ? std::prev(m_queue.end()) : m_queue.begin();
     std::unique_ptr<GasPath> path = std::move(next->second);
     m_queue.erase(next);
 
@@ -138,7 +138,7 @@ GasMeter::GasConsumption PathGasMeter::handleQueueItem(Order _order)
         if (item.type() == Tag || item == AssemblyItem(Instruction::JUMPDEST))
         {
             // Falling through to a destination where a path waits joins that path, which goes on for both.
-            if (_order == Order::SmallestIndexFirst && index != path->index)
+            if (_search == Search::SmallestIndexFirstJoining && index != path->index)
                 if (auto const waiting = m_queue.find(index); waiting != m_queue.end())
                 {
                     path->index = index;
@@ -194,7 +194,7 @@ GasMeter::GasConsumption PathGasMeter::handleQueueItem(Order _order)
                 newPath->state = state->copy();
                 newPath->visitedTagIndices = path->visitedTagIndices;
             }
-            queue(std::move(newPath), _order);
+            queue(std::move(newPath), _search);
         }
         if (branchStops)
             break;
