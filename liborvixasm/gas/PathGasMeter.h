@@ -37,8 +37,8 @@ struct GasPath
 /// A question is answered by up to two searches. The first follows the waiting paths from the largest item index
 /// down and drops a path sent to an item that a path with more gas was sent to before. If it prices more than
 /// c_maxSteps items, its answer is dropped and a second search starts, from the smallest index up, which joins the
-/// paths that meet at a jump destination into one. A search that takes c_maxPaths paths off its queue answers
-/// infinite at once, the first as well as the second: no second search follows it.
+/// paths that meet at a jump destination into one. A search that still has paths waiting after it took c_maxPaths
+/// off its queue answers infinite at once, the first as well as the second: no second search follows it.
 class PathGasMeter
 {
 public:

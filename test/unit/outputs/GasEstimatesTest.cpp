@@ -137,18 +137,19 @@ TEST(GasEstimates, SharedMeterGivesEachQuestionsFigure)
         Json::Value const gas = c.estimates();
         SCOPED_TRACE((optimize ? "optimised: " : "") + gas.toStyledString());
         GasEstimator const estimator(c.revision);
-        auto const alone = [&](GasEstimator::GasConsumption const& _gas) { return GasEstimates::gasToJson(_gas); };
         for (string const& signature : gas["external"].getMemberNames())
-            EXPECT_EQ(gas["external"][signature],
-                      alone(estimator.functionalEstimation(c.runtimeItems(), signature.empty() ? "INVALID" : signature)))
+            EXPECT_EQ(gas["external"][signature], GasEstimates::gasToJson(estimator.functionalEstimation(
+                                                      c.runtimeItems(), signature.empty() ? "INVALID" : signature)))
                 << signature;
-        for (string const name : {"times", "unused"})
+        // "unused" has no code, so no entry: infinite.
+        for (auto const& [name, key] : {pair{"times", "times(uint256,uint256)"}, pair{"unused", "unused(uint256)"}})
         {
-            size_t const entry = c.stack.functionEntryPoint(c.c_name, c.function(name));
-            Json::Value const expected = entry == 0
-                                             ? Json::Value("infinite")
-                                             : alone(estimator.functionalEstimation(c.runtimeItems(), entry, c.function(name)));
-            EXPECT_EQ(gas["internal"][name + (name == "times" ? "(uint256,uint256)" : "(uint256)")], expected) << name;
+            FunctionDefinition const& function = c.function(name);
+            size_t const entry = c.stack.functionEntryPoint(c.c_name, function);
+            Json::Value const expected =
+                entry == 0 ? Json::Value("infinite")
+                           : GasEstimates::gasToJson(estimator.functionalEstimation(c.runtimeItems(), entry, function));
+            EXPECT_EQ(gas["internal"][key], expected) << name;
         }
     }
 }
