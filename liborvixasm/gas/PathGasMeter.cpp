@@ -8,11 +8,31 @@
 #include <algorithm>
 #include <iterator>
 #include <set>
+#include <span>
 #include <vector>
 
 using namespace dev;
 using namespace dev::corvel;
 using namespace dev::zol;
+
+namespace
+{
+
+/// The dispatcher's test of one selector: DUP1, PUSH selector, EQ, PUSH tag, JUMPI. The function of the i-th
+/// selector is reached through the i - 1 tests before it, so these runs are most of what a contract of many public
+/// functions prices.
+constexpr size_t c_selectorTestLength = 5;
+
+bool isSelectorTest(AssemblyItems const& _items, uint64_t _index)
+{
+    if (_items.size() - _index < c_selectorTestLength)
+        return false;
+    AssemblyItem const* test = &_items[_index];
+    return test[0] == AssemblyItem(Instruction::DUP1) && test[1].type() == Push && test[2] == AssemblyItem(Instruction::EQ) &&
+           test[3].type() == PushTag && test[4] == AssemblyItem(Instruction::JUMPI);
+}
+
+} // namespace
 
 PathGasMeter::PathGasMeter(AssemblyItems const& _items, OrvixVersion _orvixVersion)
     : m_items(_items)
@@ -23,6 +43,42 @@ PathGasMeter::PathGasMeter(AssemblyItems const& _items, OrvixVersion _orvixVersi
             m_tagPositions.emplace_back(m_items[i].data(), i);
     // Of a tag placed twice, the last place counts.
     std::sort(m_tagPositions.begin(), m_tagPositions.end());
+}
+
+bool PathGasMeter::passUntakenSelectorTest(uint64_t _index, KnownState& _state, GasMeter::GasConsumption& _gas)
+{
+    if (_index >= m_items.size() || !isSelectorTest(m_items, _index) || m_stepsTaken + c_selectorTestLength > c_maxSteps)
+        return false;
+    // The gas meter prices each of the five by its tier alone, a push as PUSH1; a sum that overflows is left to the
+    // walk, which stops at the item that overflows.
+    GasMeter::GasConsumption gas = _gas;
+    for (AssemblyItem const& item : std::span(&m_items[_index], c_selectorTestLength))
+        gas += GasMeter::runGas(item.type() == Operation ? item.instruction() : Instruction::PUSH1);
+    if (gas.isInfinite)
+        return false;
+
+    // Fed one by one, the five leave the stack as it was (DUP1 and the push are replaced by the comparison, which
+    // JUMPI pops with the tag), and touch neither storage, nor memory, nor the sequence number. They reach the
+    // classes only through the four look-ups below, made here in the order that feeding and the walk make them.
+    // Every one is of a deterministic expression, which a look-up records when it is new: a walk that takes over
+    // after an early return asks them again, finds them and creates nothing, so the classes stay as its own walk
+    // would have made them.
+    ExpressionClasses& classes = _state.expressionClasses();
+    // DUP1 reads the top, which records a placeholder for an unseen element.
+    ExpressionClasses::Id const top = _state.relativeStackElement(0, m_items[_index].location());
+    ExpressionClasses::Id const selector = _state.pushedClass(m_items[_index + 1]);
+    // EQ's operands in stack order, the top first.
+    ExpressionClasses::Id const condition = classes.find(m_items[_index + 2], {selector, top}, false);
+    if (!classes.knownZero(condition))
+        return false;
+    _state.pushedClass(m_items[_index + 3]);
+    // JUMPI with a condition known to be zero: no tag is asked for, and the walk asks whether the branch stops.
+    if (classes.knownNonZero(condition))
+        return false;
+
+    _gas = gas;
+    m_stepsTaken += c_selectorTestLength;
+    return true;
 }
 
 uint64_t PathGasMeter::tagPosition(u256 const& _tag) const
@@ -130,6 +186,11 @@ GasMeter::GasConsumption PathGasMeter::followNextPath(Search _search)
 
     for (; index < m_items.size() && !gas.isInfinite; ++index)
     {
+        if (passUntakenSelectorTest(index, *state, gas))
+        {
+            index += c_selectorTestLength - 1;
+            continue;
+        }
         if (++m_stepsTaken > c_maxSteps)
             return GasMeter::GasConsumption::infinite();
         std::set<u256> jumpTags;

@@ -78,6 +78,11 @@ private:
     /// Takes the next path off the queue and prices its items until it stops, ends, is joined into a waiting path or
     /// turns infinite, queueing a path at every jump target on the way; @returns the gas it reached.
     GasMeter::GasConsumption followNextPath(Search _search);
+    /// When the items from @a _index are a selector test of the dispatcher (DUP1, PUSH selector, EQ, PUSH tag, JUMPI)
+    /// that @a _state decides as not taken, adds their gas to @a _gas, counts their steps and @returns true, leaving
+    /// the state and its classes exactly as pricing them one by one would; else @returns false and leaves every
+    /// figure to the item-by-item walk.
+    bool passUntakenSelectorTest(uint64_t _index, KnownState& _state, GasMeter::GasConsumption& _gas);
     /// The index of the Tag item of @a _tag, or the end of the items when there is none.
     uint64_t tagPosition(u256 const& _tag) const;
 

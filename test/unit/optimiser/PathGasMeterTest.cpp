@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sstream>
 
 using namespace dev;
@@ -81,6 +82,47 @@ TEST(PathGasMeter, oneMeterAnswersSeveralQuestions)
         s << meter.estimateMax(start, std::make_shared<KnownState>());
         EXPECT_EQ(s.str(), gas) << start;
     }
+}
+
+TEST(PathGasMeter, selectorTestsOfADispatcher)
+{
+    // Three tests of the value on the stack (DUP1, PUSH, EQ, PUSHTAG, JUMPI: 22 each when not taken, 12 before the
+    // jump when taken), then STOP; the targets cost their tag and 0, 9 and 21 more.
+    AssemblyItems items;
+    for (size_t selector = 1; selector <= 3; ++selector)
+        items = concat({items, {op(I::DUP1), push(selector), op(I::EQ), pushTag(selector), op(I::JUMPI)}});
+    items.push_back(op(I::STOP));
+    items = concat({items, {tag(1), op(I::STOP), tag(2), push(1), push(1), op(I::ADD), op(I::STOP)}});
+    items = concat({items, {tag(3), push(1), push(1), op(I::ADD), push(1), op(I::ADD), push(1), op(I::ADD), op(I::STOP)}});
+    auto figure = [&](std::optional<u256> _top, AssemblyItems const& _items)
+    {
+        auto state = std::make_shared<KnownState>();
+        if (_top)
+            state->feedItem(push(*_top), true);
+        std::ostringstream s;
+        s << PathGasMeter(_items, OrvixVersion()).estimateMax(0, state);
+        return s.str();
+    };
+    struct Case
+    {
+        std::optional<u256> top;
+        std::string gas;
+    };
+    for (auto const& [top, gas] : {
+             Case{1, std::to_string(22 + 1)},
+             Case{2, std::to_string(22 + 22 + 1 + 9)},
+             Case{3, std::to_string(22 + 22 + 22 + 1 + 21)},
+             Case{7, std::to_string(3 * 22)},
+             // Unknown, every test may be taken: the dearest target.
+             Case{std::nullopt, std::to_string(3 * 22 + 1 + 21)},
+         })
+        EXPECT_EQ(figure(top, items), gas) << (top ? top->str() : "unknown");
+    // The tests at the very end of the items, none taken.
+    EXPECT_EQ(figure(7, AssemblyItems(items.begin(), items.begin() + 15)), std::to_string(3 * 22));
+    // A test against a value the state does not know (CALLVALUE, 2, for the third selector) may be taken either way.
+    AssemblyItems unknownSelector = items;
+    unknownSelector[11] = op(I::CALLVALUE);
+    EXPECT_EQ(figure(7, unknownSelector), std::to_string(2 * 22 + 21 + 1 + 21));
 }
 
 TEST(PathGasMeter, manyEqualBranchesGiveUp)
