@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <iterator>
 #include <set>
-#include <span>
 #include <vector>
 
 using namespace dev;
@@ -23,13 +22,25 @@ namespace
 /// functions prices.
 constexpr size_t c_selectorTestLength = 5;
 
+bool isInstruction(AssemblyItem const& _item, Instruction _instruction)
+{
+    return _item.type() == Operation && _item.instruction() == _instruction;
+}
+
 bool isSelectorTest(AssemblyItems const& _items, uint64_t _index)
 {
     if (_items.size() - _index < c_selectorTestLength)
         return false;
     AssemblyItem const* test = &_items[_index];
-    return test[0] == AssemblyItem(Instruction::DUP1) && test[1].type() == Push && test[2] == AssemblyItem(Instruction::EQ) &&
-           test[3].type() == PushTag && test[4] == AssemblyItem(Instruction::JUMPI);
+    return isInstruction(test[0], Instruction::DUP1) && test[1].type() == Push && isInstruction(test[2], Instruction::EQ) &&
+           test[3].type() == PushTag && isInstruction(test[4], Instruction::JUMPI);
+}
+
+/// The gas meter prices the items of a selector test by their tiers alone, a push as PUSH1.
+unsigned selectorTestGas()
+{
+    return GasMeter::runGas(Instruction::DUP1) + 2 * GasMeter::runGas(Instruction::PUSH1) + GasMeter::runGas(Instruction::EQ) +
+           GasMeter::runGas(Instruction::JUMPI);
 }
 
 } // namespace
@@ -49,11 +60,10 @@ bool PathGasMeter::passUntakenSelectorTest(uint64_t _index, KnownState& _state, 
 {
     if (_index >= m_items.size() || !isSelectorTest(m_items, _index) || m_stepsTaken + c_selectorTestLength > c_maxSteps)
         return false;
-    // The gas meter prices each of the five by its tier alone, a push as PUSH1; a sum that overflows is left to the
-    // walk, which stops at the item that overflows.
+    // The five prices added at once overflow exactly when adding them one by one does at some item; such a sum is
+    // left to the walk, which stops at that item.
     GasMeter::GasConsumption gas = _gas;
-    for (AssemblyItem const& item : std::span(&m_items[_index], c_selectorTestLength))
-        gas += GasMeter::runGas(item.type() == Operation ? item.instruction() : Instruction::PUSH1);
+    gas += selectorTestGas();
     if (gas.isInfinite)
         return false;
 
