@@ -207,6 +207,12 @@ contract Nested {{
 """
 
 
+def public_functions(n):
+    """One contract of n public functions that each return a constant."""
+    functions = "".join(f"    function f{i}() public pure returns (uint) {{ return {i}; }}\n" for i in range(n))
+    return f"pragma corvel >=0.4.0;\ncontract Publics {{\n{functions}}}\n"
+
+
 def nested_inline_arrays(n):
     """An inline array nested n deep and indexed down to its one element again."""
     array = "[" * n + "1" + "]" * n
@@ -353,6 +359,7 @@ GAS_SHAPES = [
     ("branches", branches, 400),
     ("stores", conditional_stores, 200),
     ("nested", nested_structs, 500),
+    ("publics", public_functions, 1000),
 ]
 
 # Shapes that nest n deep: measured with DEPTH_MODES.

@@ -26,6 +26,28 @@ namespace
 
 zol::LinkerObject const c_emptyObject;
 
+/// The index of the first Tag item of each tag.
+using TagIndices = map<u256, size_t>;
+
+TagIndices firstTagIndices(zol::AssemblyItems const& _items)
+{
+    TagIndices indices;
+    for (size_t i = 0; i < _items.size(); ++i)
+        if (_items[i].type() == zol::Tag)
+            indices.emplace(_items[i].data(), i);
+    return indices;
+}
+
+/// The index of the function's entry tag among the items indexed in @a _indices; 0 when there is none.
+size_t entryIndex(Compiler const& _compiler, FunctionDefinition const& _function, TagIndices const& _indices)
+{
+    zol::AssemblyItem const tag = _compiler.functionEntryLabel(_function);
+    if (tag.type() == zol::UndefinedItem)
+        return 0;
+    auto const found = _indices.find(tag.data());
+    return found == _indices.end() ? 0 : found->second;
+}
+
 /// The text between the first and the second ":" of a record key, or up to its end.
 string secondPiece(string const& _key)
 {
@@ -164,14 +186,7 @@ size_t CompilerStack::functionEntryPoint(string const& _contractName, FunctionDe
     Contract const& record = contract(_contractName);
     if (!record.compiler)
         return 0;
-    zol::AssemblyItem const tag = record.compiler->functionEntryLabel(_function);
-    if (tag.type() == zol::UndefinedItem)
-        return 0;
-    zol::AssemblyItems const& items = record.compiler->runtimeAssemblyItems();
-    for (size_t i = 0; i < items.size(); ++i)
-        if (items[i].type() == zol::Tag && items[i].data() == tag.data())
-            return i;
-    return 0;
+    return entryIndex(*record.compiler, _function, firstTagIndices(record.compiler->runtimeAssemblyItems()));
 }
 
 Json::Value const& CompilerStack::contractABI(string const& _contractName) const
@@ -244,11 +259,12 @@ Json::Value CompilerStack::gasEstimates(string const& _contractName) const
     if (!record.compiler)
         return Json::Value();
     // The creation items were assembled with the contract, so the size of the runtime code that they copy is known
-    // to the estimation.
+    // to the estimation. Every internal function asks for its entry: the tags are indexed once.
+    zol::AssemblyItems const& runtimeItems = record.compiler->runtimeAssemblyItems();
+    TagIndices const tagIndices = firstTagIndices(runtimeItems);
     return GasEstimates::generate(
-        &record.compiler->assemblyItems(), &record.compiler->runtimeAssemblyItems(), record.runtimeObject.bytecode.size(),
-        contractDefinition(_contractName),
-        [&](FunctionDefinition const& _function) { return functionEntryPoint(_contractName, _function); }, m_orvixVersion);
+        &record.compiler->assemblyItems(), &runtimeItems, record.runtimeObject.bytecode.size(), contractDefinition(_contractName),
+        [&](FunctionDefinition const& _function) { return entryIndex(*record.compiler, _function, tagIndices); }, m_orvixVersion);
 }
 
 CompilerStack::Contract const& CompilerStack::contract(string const& _contractName) const

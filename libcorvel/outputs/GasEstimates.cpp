@@ -54,15 +54,16 @@ Json::Value GasEstimates::generate(zol::AssemblyItems const* _creationItems, zol
 
     if (_runtimeItems)
     {
+        zol::PathGasMeter meter = estimator.pathGasMeter(*_runtimeItems);
         Json::Value external(Json::objectValue);
         for (auto const& [selector, functionType] : _contract.interfaceFunctions())
         {
             std::string const signature = functionType->externalSignature();
-            external[signature] = gasToJson(estimator.functionalEstimation(*_runtimeItems, signature));
+            external[signature] = gasToJson(estimator.functionalEstimation(meter, signature));
         }
         // No function has this signature, so the selector tests all fail and the fallback runs.
         if (_contract.fallbackFunction())
-            external[""] = gasToJson(estimator.functionalEstimation(*_runtimeItems, "INVALID"));
+            external[""] = gasToJson(estimator.functionalEstimation(meter, "INVALID"));
         if (!external.empty())
             result["external"] = std::move(external);
 
@@ -72,9 +73,8 @@ Json::Value GasEstimates::generate(zol::AssemblyItems const* _creationItems, zol
             if (function->isPartOfExternalInterface() || function->isConstructor() || function->isFallback())
                 continue;
             size_t const entry = _entryPoint(*function);
-            GasEstimator::GasConsumption const gas = entry == 0
-                                                         ? GasEstimator::GasConsumption::infinite()
-                                                         : estimator.functionalEstimation(*_runtimeItems, entry, *function);
+            GasEstimator::GasConsumption const gas =
+                entry == 0 ? GasEstimator::GasConsumption::infinite() : estimator.functionalEstimation(meter, entry, *function);
             internal[internalFunctionKey(*function)] = gasToJson(gas);
         }
         if (!internal.empty())

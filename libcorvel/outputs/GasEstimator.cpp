@@ -7,7 +7,6 @@
 #include <libcorvel/ast/Types.h>
 
 #include <liborvixasm/gas/ControlFlowGraph.h>
-#include <liborvixasm/gas/PathGasMeter.h>
 #include <liborvixasm/optimiser/KnownState.h>
 
 #include <libcore/Assertions.h>
@@ -124,6 +123,24 @@ GasEstimator::ASTGasConsumption GasEstimator::breakToStatementLevel(ASTGasConsum
 GasEstimator::GasConsumption GasEstimator::functionalEstimation(zol::AssemblyItems const& _items,
                                                                 std::string const& _signature) const
 {
+    zol::PathGasMeter meter = pathGasMeter(_items);
+    return functionalEstimation(meter, _signature);
+}
+
+GasEstimator::GasConsumption GasEstimator::functionalEstimation(zol::AssemblyItems const& _items, size_t const& _offset,
+                                                                FunctionDefinition const& _function) const
+{
+    zol::PathGasMeter meter = pathGasMeter(_items);
+    return functionalEstimation(meter, _offset, _function);
+}
+
+zol::PathGasMeter GasEstimator::pathGasMeter(zol::AssemblyItems const& _items) const
+{
+    return zol::PathGasMeter(_items, m_orvixVersion);
+}
+
+GasEstimator::GasConsumption GasEstimator::functionalEstimation(zol::PathGasMeter& _meter, std::string const& _signature) const
+{
     auto state = std::make_shared<KnownState>();
     if (!_signature.empty())
     {
@@ -143,11 +160,10 @@ GasEstimator::GasConsumption GasEstimator::functionalEstimation(zol::AssemblyIte
         classes.forceEqual(classes.find(AssemblyItem(u256(0))), AssemblyItem(Instruction::LT),
                            {classes.find(AssemblyItem(Instruction::CALLDATASIZE)), classes.find(AssemblyItem(u256(4)))});
     }
-    zol::PathGasMeter meter(_items, m_orvixVersion);
-    return meter.estimateMax(0, state);
+    return _meter.estimateMax(0, state);
 }
 
-GasEstimator::GasConsumption GasEstimator::functionalEstimation(zol::AssemblyItems const& _items, size_t const& _offset,
+GasEstimator::GasConsumption GasEstimator::functionalEstimation(zol::PathGasMeter& _meter, size_t _offset,
                                                                 FunctionDefinition const& _function) const
 {
     unsigned const parameterSlots = CompilerUtils::sizeOnStack(_function.parameters());
@@ -159,8 +175,7 @@ GasEstimator::GasConsumption GasEstimator::functionalEstimation(zol::AssemblyIte
     state->feedItem(AssemblyItem(zol::PushTag, c_unknownReturnTag), true);
     if (parameterSlots > 0)
         state->feedItem(AssemblyItem(swapInstruction(parameterSlots)), true);
-    zol::PathGasMeter meter(_items, m_orvixVersion);
-    return meter.estimateMax(_offset, state);
+    return _meter.estimateMax(_offset, state);
 }
 
 std::set<ASTNode const*> GasEstimator::finestNodesAtLocation(std::vector<ASTNode const*> const& _roots)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <liborvixasm/gas/GasMeter.h>
+#include <liborvixasm/gas/PathGasMeter.h>
 
 #include <liborvixasm/AssemblyItem.h>
 #include <liborvixasm/OrvixVersion.h>
@@ -49,6 +50,13 @@ public:
     /// below the parameters; infinite for more than 16 parameter slots.
     GasConsumption functionalEstimation(zol::AssemblyItems const& _items, size_t const& _offset,
                                         FunctionDefinition const& _function) const;
+
+    /// A path meter over @a _items with this estimator's revision, for the two forms below. A caller with many
+    /// questions about one item list makes it once: making it indexes the tags of the whole list.
+    zol::PathGasMeter pathGasMeter(zol::AssemblyItems const& _items) const;
+    /// The estimations above, with a meter from pathGasMeter.
+    GasConsumption functionalEstimation(zol::PathGasMeter& _meter, std::string const& _signature = "") const;
+    GasConsumption functionalEstimation(zol::PathGasMeter& _meter, size_t _offset, FunctionDefinition const& _function) const;
 
     /// One node per distinct location: the first whose subtree ends, so of nested nodes the innermost.
     static std::set<ASTNode const*> finestNodesAtLocation(std::vector<ASTNode const*> const& _roots);

@@ -14,6 +14,37 @@ using namespace dev;
 using namespace dev::corvel;
 using namespace dev::zol;
 
+namespace
+{
+
+/// The dispatcher's test of one selector: DUP1, PUSH selector, EQ, PUSH tag, JUMPI. The function of the i-th
+/// selector is reached through the i - 1 tests before it, so these runs are most of what a contract of many public
+/// functions prices.
+constexpr size_t c_selectorTestLength = 5;
+
+bool isInstruction(AssemblyItem const& _item, Instruction _instruction)
+{
+    return _item.type() == Operation && _item.instruction() == _instruction;
+}
+
+bool isSelectorTest(AssemblyItems const& _items, uint64_t _index)
+{
+    if (_items.size() - _index < c_selectorTestLength)
+        return false;
+    AssemblyItem const* test = &_items[_index];
+    return isInstruction(test[0], Instruction::DUP1) && test[1].type() == Push && isInstruction(test[2], Instruction::EQ) &&
+           test[3].type() == PushTag && isInstruction(test[4], Instruction::JUMPI);
+}
+
+/// The gas meter prices the items of a selector test by their tiers alone, a push as PUSH1.
+unsigned selectorTestGas()
+{
+    return GasMeter::runGas(Instruction::DUP1) + 2 * GasMeter::runGas(Instruction::PUSH1) + GasMeter::runGas(Instruction::EQ) +
+           GasMeter::runGas(Instruction::JUMPI);
+}
+
+} // namespace
+
 PathGasMeter::PathGasMeter(AssemblyItems const& _items, OrvixVersion _orvixVersion)
     : m_items(_items)
     , m_orvixVersion(_orvixVersion)
@@ -23,6 +54,41 @@ PathGasMeter::PathGasMeter(AssemblyItems const& _items, OrvixVersion _orvixVersi
             m_tagPositions.emplace_back(m_items[i].data(), i);
     // Of a tag placed twice, the last place counts.
     std::sort(m_tagPositions.begin(), m_tagPositions.end());
+}
+
+bool PathGasMeter::passUntakenSelectorTest(uint64_t _index, KnownState& _state, GasMeter::GasConsumption& _gas)
+{
+    if (_index >= m_items.size() || !isSelectorTest(m_items, _index) || m_stepsTaken + c_selectorTestLength > c_maxSteps)
+        return false;
+    // The five prices added at once overflow exactly when adding them one by one does at some item; such a sum is
+    // left to the walk, which stops at that item.
+    GasMeter::GasConsumption gas = _gas;
+    gas += selectorTestGas();
+    if (gas.isInfinite)
+        return false;
+
+    // Fed one by one, the five leave the stack as it was (DUP1 and the push are replaced by the comparison, which
+    // JUMPI pops with the tag), and touch neither storage, nor memory, nor the sequence number. They reach the
+    // classes only through the four look-ups below, made here in the order that feeding and the walk make them.
+    // Every one is of a deterministic expression, which a look-up records when it is new: a walk that takes over
+    // after an early return asks them again, finds them and creates nothing, so the classes stay as its own walk
+    // would have made them.
+    ExpressionClasses& classes = _state.expressionClasses();
+    // DUP1 reads the top, which records a placeholder for an unseen element.
+    ExpressionClasses::Id const top = _state.relativeStackElement(0, m_items[_index].location());
+    ExpressionClasses::Id const selector = _state.pushedClass(m_items[_index + 1]);
+    // EQ's operands in stack order, the top first.
+    ExpressionClasses::Id const condition = classes.find(m_items[_index + 2], {selector, top}, false);
+    if (!classes.knownZero(condition))
+        return false;
+    _state.pushedClass(m_items[_index + 3]);
+    // JUMPI with a condition known to be zero: no tag is asked for, and the walk asks whether the branch stops.
+    if (classes.knownNonZero(condition))
+        return false;
+
+    _gas = gas;
+    m_stepsTaken += c_selectorTestLength;
+    return true;
 }
 
 uint64_t PathGasMeter::tagPosition(u256 const& _tag) const
@@ -43,13 +109,13 @@ GasMeter::GasConsumption PathGasMeter::estimateMax(uint64_t _startIndex, std::sh
     // larger gas and memory, the knowledge both share (the join of two return addresses names both, so a function
     // called from two places returns to both). Code without loops is then priced about once, and no path is dropped
     // for its gas, whose knowledge would have made the code after it dearer.
-    if (auto const gas = explore(_startIndex, _state, Order::LargestIndexFirst))
+    if (auto const gas = search(_startIndex, _state, Search::LargestIndexFirstDroppingCheaper))
         return *gas;
-    return explore(_startIndex, _state, Order::SmallestIndexFirst).value_or(GasMeter::GasConsumption::infinite());
+    return search(_startIndex, _state, Search::SmallestIndexFirstJoining).value_or(GasMeter::GasConsumption::infinite());
 }
 
-std::optional<GasMeter::GasConsumption> PathGasMeter::explore(uint64_t _startIndex, std::shared_ptr<KnownState> const& _state,
-                                                              Order _order)
+std::optional<GasMeter::GasConsumption> PathGasMeter::search(uint64_t _startIndex, std::shared_ptr<KnownState> const& _state,
+                                                             Search _search)
 {
     m_queue.clear();
     m_highestGas.clear();
@@ -59,7 +125,7 @@ std::optional<GasMeter::GasConsumption> PathGasMeter::explore(uint64_t _startInd
     path->index = _startIndex;
     path->state = _state->copy();
     path->state->limitKnownWords(GasMeter::c_maxKnownWords);
-    queue(std::move(path), _order);
+    queue(std::move(path), _search);
 
     GasMeter::GasConsumption gas;
     // Equally priced branches are all followed, so the number of paths can grow exponentially: give up after a bound.
@@ -67,7 +133,7 @@ std::optional<GasMeter::GasConsumption> PathGasMeter::explore(uint64_t _startInd
     {
         if (pathsTaken == c_maxPaths)
             return GasMeter::GasConsumption::infinite();
-        GasMeter::GasConsumption const pathGas = handleQueueItem(_order);
+        GasMeter::GasConsumption const pathGas = followNextPath(_search);
         if (m_stepsTaken > c_maxSteps)
             return std::nullopt;
         if (gas < pathGas)
@@ -76,9 +142,9 @@ std::optional<GasMeter::GasConsumption> PathGasMeter::explore(uint64_t _startInd
     return gas;
 }
 
-void PathGasMeter::queue(std::unique_ptr<GasPath>&& _newPath, Order _order)
+void PathGasMeter::queue(std::unique_ptr<GasPath>&& _newPath, Search _search)
 {
-    if (_order == Order::SmallestIndexFirst)
+    if (_search == Search::SmallestIndexFirstJoining)
     {
         auto const waiting = m_queue.find(_newPath->index);
         if (waiting == m_queue.end())
@@ -113,10 +179,10 @@ bool PathGasMeter::arrive(uint64_t _index, GasMeter::GasConsumption const& _gas)
     return true;
 }
 
-GasMeter::GasConsumption PathGasMeter::handleQueueItem(Order _order)
+GasMeter::GasConsumption PathGasMeter::followNextPath(Search _search)
 {
     assertOrThrow(!m_queue.empty(), OptimizerException, "");
-    auto const next = _order == Order::LargestIndexFirst ? std::prev(m_queue.end()) : m_queue.begin();
+    auto const next = _search == Search::LargestIndexFirstDroppingCheaper ? std::prev(m_queue.end()) : m_queue.begin();
     std::unique_ptr<GasPath> path = std::move(next->second);
     m_queue.erase(next);
 
@@ -130,6 +196,11 @@ GasMeter::GasConsumption PathGasMeter::handleQueueItem(Order _order)
 
     for (; index < m_items.size() && !gas.isInfinite; ++index)
     {
+        if (passUntakenSelectorTest(index, *state, gas))
+        {
+            index += c_selectorTestLength - 1;
+            continue;
+        }
         if (++m_stepsTaken > c_maxSteps)
             return GasMeter::GasConsumption::infinite();
         std::set<u256> jumpTags;
@@ -138,7 +209,7 @@ GasMeter::GasConsumption PathGasMeter::handleQueueItem(Order _order)
         if (item.type() == Tag || item == AssemblyItem(Instruction::JUMPDEST))
         {
             // Falling through to a destination where a path waits joins that path, which goes on for both.
-            if (_order == Order::SmallestIndexFirst && index != path->index)
+            if (_search == Search::SmallestIndexFirstJoining && index != path->index)
                 if (auto const waiting = m_queue.find(index); waiting != m_queue.end())
                 {
                     path->index = index;
@@ -194,7 +265,7 @@ GasMeter::GasConsumption PathGasMeter::handleQueueItem(Order _order)
                 newPath->state = state->copy();
                 newPath->visitedTagIndices = path->visitedTagIndices;
             }
-            queue(std::move(newPath), _order);
+            queue(std::move(newPath), _search);
         }
         if (branchStops)
             break;

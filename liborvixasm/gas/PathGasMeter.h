@@ -31,7 +31,14 @@ struct GasPath
 };
 
 /// The largest gas bound over all paths from an item until execution stops, following the jumps the symbolic state
-/// resolves; infinite for an unknown jump target, a loop or an unbounded item.
+/// resolves; infinite for an unknown jump target, a loop or an unbounded item. One meter answers any number of
+/// questions about its items, each from nothing: only the index of their tags, built with the meter, is shared.
+///
+/// A question is answered by up to two searches. The first follows the waiting paths from the largest item index
+/// down and drops a path sent to an item that a path with more gas was sent to before. If it prices more than
+/// c_maxSteps items, its answer is dropped and a second search starts, from the smallest index up, which joins the
+/// paths that meet at a jump destination into one. A search that still has paths waiting after it took c_maxPaths
+/// off its queue answers infinite at once, the first as well as the second: no second search follows it.
 class PathGasMeter
 {
 public:
@@ -39,30 +46,43 @@ public:
 
     GasMeter::GasConsumption estimateMax(uint64_t _startIndex, std::shared_ptr<KnownState> const& _state);
 
-    /// Paths taken off the queue after which an exploration gives up as infinite.
+    /// Paths taken off the queue after which a search gives up as infinite, with no second search.
     static constexpr size_t c_maxPaths = 100000;
-    /// Items priced over all paths after which an exploration gives up: paths that part at every branch and run on to
-    /// the end, one a branch, make the work grow with the square of the code's length, or faster.
+    /// Items priced over all paths after which a search gives up: the first hands over to the second, the second
+    /// answers infinite. Paths that part at every branch and run on to the end, one a branch, make the work grow with
+    /// the square of the code's length, or faster.
     static constexpr size_t c_maxSteps = 1000000;
 
 private:
-    /// Which waiting path is followed next.
-    enum class Order
+    /// Which waiting path a search follows next, and what it does with two paths that meet.
+    enum class Search
     {
-        LargestIndexFirst,
-        SmallestIndexFirst
+        /// The path at the largest index first; a path sent to an item that a path with more gas was sent to
+        /// before is dropped, one with as much or more replaces the path waiting there.
+        LargestIndexFirstDroppingCheaper,
+        /// The path at the smallest index first; a path that reaches a jump destination where another waits, by a jump
+        /// or by falling through, is joined into it.
+        SmallestIndexFirstJoining
     };
 
     /// The largest gas over the paths from @a _startIndex, or nothing when the work passes c_maxSteps.
-    std::optional<GasMeter::GasConsumption> explore(uint64_t _startIndex, std::shared_ptr<KnownState> const& _state,
-                                                    Order _order);
-    void queue(std::unique_ptr<GasPath>&& _newPath, Order _order);
+    std::optional<GasMeter::GasConsumption> search(uint64_t _startIndex, std::shared_ptr<KnownState> const& _state,
+                                                   Search _search);
+    /// Keeps, replaces, drops or joins @a _newPath as @a _search does with paths that meet.
+    void queue(std::unique_ptr<GasPath>&& _newPath, Search _search);
     /// Makes @a _waiting stand for both paths: the larger gas and memory, the knowledge both share, the destinations
     /// either passed.
     static void join(GasPath& _waiting, GasPath const& _arriving);
     /// Records that @a _gas reaches the item at @a _index; false, recording nothing, when more gas reached it before.
     bool arrive(uint64_t _index, GasMeter::GasConsumption const& _gas);
-    GasMeter::GasConsumption handleQueueItem(Order _order);
+    /// Takes the next path off the queue and prices its items until it stops, ends, is joined into a waiting path or
+    /// turns infinite, queueing a path at every jump target on the way; @returns the gas it reached.
+    GasMeter::GasConsumption followNextPath(Search _search);
+    /// When the items from @a _index are a selector test of the dispatcher (DUP1, PUSH selector, EQ, PUSH tag, JUMPI)
+    /// that @a _state decides as not taken, adds their gas to @a _gas, counts their steps and @returns true, leaving
+    /// the state and its classes exactly as pricing them one by one would; else @returns false and leaves every
+    /// figure to the item-by-item walk.
+    bool passUntakenSelectorTest(uint64_t _index, KnownState& _state, GasMeter::GasConsumption& _gas);
     /// The index of the Tag item of @a _tag, or the end of the items when there is none.
     uint64_t tagPosition(u256 const& _tag) const;
 

@@ -10,12 +10,15 @@
 namespace dev::zol
 {
 
-/// A hash of all 256 bits: constants often differ only in their middle bytes.
+/// A hash of all 256 bits: constants often differ only in their middle bytes. Read from the number's 64-bit limbs,
+/// lowest first, of which a smaller number stores fewer; every item the optimiser meets is hashed this way.
 inline size_t hashValue(u256 const& _value)
 {
+    auto const& backend = _value.backend();
+    static_assert(sizeof(*backend.limbs()) == sizeof(uint64_t));
     size_t h = 0;
-    for (unsigned shift = 0; shift < 256; shift += 64)
-        h = h * 0x100000001b3ULL ^ static_cast<size_t>((_value >> shift) & u256(UINT64_MAX));
+    for (unsigned limb = 0; limb < 4; ++limb)
+        h = h * 0x100000001b3ULL ^ (limb < backend.size() ? static_cast<size_t>(backend.limbs()[limb]) : 0);
     return h;
 }
 

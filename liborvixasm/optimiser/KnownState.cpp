@@ -48,10 +48,7 @@ KnownState::StoreOperation KnownState::feedItem(AssemblyItem const& _item, bool 
     if (_item.type() != Operation)
     {
         assertOrThrow(_item.deposit() == 1, InvalidDeposit, "");
-        if (u256 const* pushedValue = _item.pushedValue())
-            setStackElement(m_stackHeight + 1, m_expressionClasses->find(AssemblyItem(*pushedValue), {}, true));
-        else
-            setStackElement(m_stackHeight + 1, m_expressionClasses->find(_item, {}, _copyItem));
+        setStackElement(m_stackHeight + 1, pushedClass(_item, _copyItem));
         ++m_stackHeight;
         return operation;
     }
@@ -105,6 +102,13 @@ KnownState::StoreOperation KnownState::feedItem(AssemblyItem const& _item, bool 
     m_stack.eraseAbove(m_stackHeight + deposit);
     m_stackHeight += deposit;
     return operation;
+}
+
+KnownState::Id KnownState::pushedClass(AssemblyItem const& _item, bool _copyItem)
+{
+    if (u256 const* pushedValue = _item.pushedValue())
+        return m_expressionClasses->find(AssemblyItem(*pushedValue), {}, true);
+    return m_expressionClasses->find(_item, {}, _copyItem);
 }
 
 void KnownState::reduceToCommonKnowledge(KnownState const& _other, bool _combineSequenceNumbers)

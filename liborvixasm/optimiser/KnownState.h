@@ -54,6 +54,9 @@ public:
     /// @a _copyItem false.
     StoreOperation feedItem(AssemblyItem const& _item, bool _copyItem = false);
 
+    /// The class that feeding the pushing item @a _item puts on the stack, found as feedItem finds it.
+    Id pushedClass(AssemblyItem const& _item, bool _copyItem = false);
+
     /// Keeps only what this state and @a _other both know; the stacks are aligned at the top.
     void reduceToCommonKnowledge(KnownState const& _other, bool _combineSequenceNumbers);
 

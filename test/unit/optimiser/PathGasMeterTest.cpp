@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sstream>
 
 using namespace dev;
@@ -57,6 +58,63 @@ TEST(PathGasMeter, pathsThroughJumps)
 
     // A jump to a tag that no Tag item carries ends the path.
     EXPECT_EQ(maxGas({pushTag(4), op(I::JUMP)}), "11");
+}
+
+TEST(PathGasMeter, oneMeterAnswersSeveralQuestions)
+{
+    // The branch of pathsThroughJumps: 31 from the start, 12 from its tag at index 8. The first question queues a path
+    // at the tag with 19 gas, which must not turn the second question's own start there away.
+    AssemblyItems const branch{push(0), op(I::CALLDATALOAD), pushTag(9),  op(I::JUMPI), push(1),
+                               push(1), op(I::ADD),          op(I::STOP), tag(9),       push(2),
+                               push(2), op(I::MUL),          op(I::STOP)};
+    PathGasMeter meter(branch, OrvixVersion());
+    for (auto const& [start, gas] : {std::pair{0u, "31"}, std::pair{8u, "12"}, std::pair{0u, "31"}})
+    {
+        std::ostringstream s;
+        s << meter.estimateMax(start, std::make_shared<KnownState>());
+        EXPECT_EQ(s.str(), gas) << start;
+    }
+}
+
+TEST(PathGasMeter, selectorTestsOfADispatcher)
+{
+    // Three tests of the value on the stack (DUP1, PUSH, EQ, PUSHTAG, JUMPI: 22 each when not taken, 12 before the
+    // jump when taken), then STOP; the targets cost their tag and 0, 9 and 21 more.
+    AssemblyItems items;
+    for (size_t selector = 1; selector <= 3; ++selector)
+        items = concat({items, {op(I::DUP1), push(selector), op(I::EQ), pushTag(selector), op(I::JUMPI)}});
+    items.push_back(op(I::STOP));
+    items = concat({items, {tag(1), op(I::STOP), tag(2), push(1), push(1), op(I::ADD), op(I::STOP)}});
+    items = concat({items, {tag(3), push(1), push(1), op(I::ADD), push(1), op(I::ADD), push(1), op(I::ADD), op(I::STOP)}});
+    auto figure = [&](std::optional<u256> _top, AssemblyItems const& _items)
+    {
+        auto state = std::make_shared<KnownState>();
+        if (_top)
+            state->feedItem(push(*_top), true);
+        std::ostringstream s;
+        s << PathGasMeter(_items, OrvixVersion()).estimateMax(0, state);
+        return s.str();
+    };
+    struct Case
+    {
+        std::optional<u256> top;
+        std::string gas;
+    };
+    for (auto const& [top, gas] : {
+             Case{1, std::to_string(22 + 1)},
+             Case{2, std::to_string(22 + 22 + 1 + 9)},
+             Case{3, std::to_string(22 + 22 + 22 + 1 + 21)},
+             Case{7, std::to_string(3 * 22)},
+             // Unknown, every test may be taken: the dearest target.
+             Case{std::nullopt, std::to_string(3 * 22 + 1 + 21)},
+         })
+        EXPECT_EQ(figure(top, items), gas) << (top ? top->str() : "unknown");
+    // The tests at the very end of the items, none taken.
+    EXPECT_EQ(figure(7, AssemblyItems(items.begin(), items.begin() + 15)), std::to_string(3 * 22));
+    // A test against a value the state does not know (CALLVALUE, 2, for the third selector) may be taken either way.
+    AssemblyItems unknownSelector = items;
+    unknownSelector[11] = op(I::CALLVALUE);
+    EXPECT_EQ(figure(7, unknownSelector), std::to_string(2 * 22 + 21 + 1 + 21));
 }
 
 TEST(PathGasMeter, manyEqualBranchesGiveUp)

@@ -128,6 +128,32 @@ TEST(GasEstimates, DocumentLayoutAndInfiniteFigures)
     }
 }
 
+TEST(GasEstimates, SharedMeterGivesEachQuestionsFigure)
+{
+    // The document asks one meter about every function; a meter of its own for each question gives the same figures.
+    for (bool optimize : {false, true})
+    {
+        Compiled const c(OrvixVersion::quevarium(), optimize);
+        Json::Value const gas = c.estimates();
+        SCOPED_TRACE((optimize ? "optimised: " : "") + gas.toStyledString());
+        GasEstimator const estimator(c.revision);
+        for (string const& signature : gas["external"].getMemberNames())
+            EXPECT_EQ(gas["external"][signature], GasEstimates::gasToJson(estimator.functionalEstimation(
+                                                      c.runtimeItems(), signature.empty() ? "INVALID" : signature)))
+                << signature;
+        // "unused" has no code, so no entry: infinite.
+        for (auto const& [name, key] : {pair{"times", "times(uint256,uint256)"}, pair{"unused", "unused(uint256)"}})
+        {
+            FunctionDefinition const& function = c.function(name);
+            size_t const entry = c.stack.functionEntryPoint(c.c_name, function);
+            Json::Value const expected =
+                entry == 0 ? Json::Value("infinite")
+                           : GasEstimates::gasToJson(estimator.functionalEstimation(c.runtimeItems(), entry, function));
+            EXPECT_EQ(gas["internal"][key], expected) << name;
+        }
+    }
+}
+
 TEST(GasEstimates, FiguresBoundTheMachine)
 {
     for (auto const& [revision, optimise] :
