@@ -65,6 +65,15 @@ int openRegularForWriting(string const& _path, int _flags, struct stat& o_status
     return descriptor;
 }
 
+/// Removes the entry at `_path` only while it is still the file described by `_file`, the one this run created: a
+/// file put in its place since is not this run's to remove.
+void removeOwnFile(string const& _path, struct stat const& _file)
+{
+    struct stat entry;
+    if (::lstat(_path.c_str(), &entry) == 0 && entry.st_dev == _file.st_dev && entry.st_ino == _file.st_ino)
+        ::unlink(_path.c_str());
+}
+
 } // namespace
 
 bool writeOutputFile(string const& _path, string const& _data, bool _overwrite)
@@ -94,7 +103,7 @@ bool writeOutputFile(string const& _path, string const& _data, bool _overwrite)
     if (::close(descriptor) != 0 || !written)
     {
         if (created)
-            ::unlink(_path.c_str());
+            removeOwnFile(_path, status);
         throwWriteError(_path);
     }
     return true;

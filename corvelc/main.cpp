@@ -3,6 +3,7 @@
 #include <boost/exception/diagnostic_information.hpp>
 
 #include <clocale>
+#include <csignal>
 #include <cstdlib>
 #include <iostream>
 
@@ -17,6 +18,13 @@ void setDefaultOrCLocale()
 {
     if (!setlocale(LC_ALL, ""))
         setenv("LC_ALL", "C", 1);
+}
+
+/// A write past the file-size limit (`ulimit -f`) then fails like one on a full disk, and is reported and cleaned up
+/// as such, instead of the signal ending the run with part of an output file written.
+void failWritesPastTheFileSizeLimit()
+{
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 /// A write error on standard output makes a successful run fail.
@@ -36,6 +44,7 @@ int main(int _argc, char** _argv)
     try
     {
         setDefaultOrCLocale();
+        failWritesPastTheFileSizeLimit();
         CommandLineInterface cli;
         if (!cli.parseArguments(_argc, _argv) || !cli.processInput())
             return 1;

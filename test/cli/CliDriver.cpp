@@ -30,8 +30,9 @@
 //     ==== user: 65534 ====          the compiler runs with that user and group and no supplementary groups;
 //                                    only a driver run by root can do so, and only where that user may run the
 //                                    compiler; elsewhere the case is skipped (exit 77)
-//     ==== file limit: 1024 ====     no file the compiler writes may grow beyond that many bytes: a write past it
-//                                    fails as on a full disk (standard output and error are files too)
+//     ==== file limit: 1024 ====     no file the compiler writes may grow beyond that many bytes, as under
+//                                    `ulimit -f`: a write past it raises the signal SIGXFSZ, whose default
+//                                    action ends the process (standard output and error are files too)
 //
 // The sections after a run header belong to that run. Each run starts in a fresh, empty working directory with
 // only the case's files. "{version}" in an expected text stands for the compiler's version string, "{dir}" in an
@@ -254,9 +255,10 @@ int execute(std::string const& _program, Run const& _run, fs::path const& _direc
             _exit(126);
         if (_run.fileLimit)
         {
-            // Ignored, the signal of a write past the limit leaves the write to fail with EFBIG.
+            // The signal of a write past the limit keeps its default action, which ends the process, as under a
+            // user's `ulimit -f`: the compiler has to ignore it itself for the write to fail with EFBIG.
             rlimit const limit{*_run.fileLimit, *_run.fileLimit};
-            if (signal(SIGXFSZ, SIG_IGN) == SIG_ERR || setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            if (signal(SIGXFSZ, SIG_DFL) == SIG_ERR || setrlimit(RLIMIT_FSIZE, &limit) != 0)
                 _exit(126);
         }
         alarm(c_runSeconds);
