@@ -72,13 +72,13 @@ void ArrayUtils::copyArrayToMemoryCleaned(ArrayType const& _sourceType) const
     m_context << Instruction::POP << Instruction::SWAP1 << Instruction::POP; // end
 }
 
-void ArrayUtils::copyMemoryArrayCleaned(ArrayType const& _arrayType) const
+void ArrayUtils::allocateCleanedCopyOfMemoryArray(ArrayType const& _memoryArray) const
 {
-    internalAssert(_arrayType.location() == DataLocation::Memory, "");
-    unsigned const stride = _arrayType.baseType()->memoryHeadSize();
-    internalAssert(_arrayType.baseType()->isValueType() && stride == 32, "");
+    internalAssert(_memoryArray.location() == DataLocation::Memory, "");
+    unsigned const stride = _memoryArray.baseType()->memoryHeadSize();
+    internalAssert(_memoryArray.baseType()->isValueType() && stride == 32, "");
     CompilerUtils utils(m_context);
-    if (_arrayType.isDynamicallySized())
+    if (_memoryArray.isDynamicallySized())
     {
         // Decoding has bounded the length, so the size cannot wrap.
         m_context << Instruction::DUP1 << Instruction::MLOAD;                                               // ref len
@@ -90,10 +90,10 @@ void ArrayUtils::copyMemoryArrayCleaned(ArrayType const& _arrayType) const
     }
     else
     {
-        m_context << _arrayType.length() * stride;
+        m_context << _memoryArray.length() * stride;
         utils.allocateMemory();                                                     // ref copy
         m_context << Instruction::SWAP1 << Instruction::DUP2 << Instruction::SWAP1; // copy target src
     }
-    copyArrayToMemoryCleaned(_arrayType); // copy end
-    m_context << Instruction::POP;        // copy
+    copyArrayToMemoryCleaned(_memoryArray); // copy end
+    m_context << Instruction::POP;          // copy
 }
