@@ -27,14 +27,15 @@ public:
     /// Whether data of this array that comes from outside must be cleaned element by element: its elements (or
     /// those of its nested static arrays) are value types narrower than a word.
     static bool elementsNeedCleanup(ArrayType const& _arrayType);
-    /// Copies a call-data array, or a memory array of value types whose data came from outside, into memory one
-    /// element at a time, each cleaned as a single decoded value is (an enum out of range reverts).
+    /// Writes the elements of a call-data array, or of a memory array of value types whose data came from outside,
+    /// at target, allocating nothing, each cleaned as a single decoded value is (an enum out of range reverts).
     /// Stack: target src [len] -> end
     void copyArrayToMemoryCleaned(ArrayType const& _sourceType) const;
-    /// Allocates a cleaned copy of a memory array of value types whose data came from outside. The source is left
-    /// as it is: encoded data may let values share words, and each must decode as if it were read alone.
+    /// Allocates a cleaned copy of a memory array of value types whose data came from outside, then fills it as
+    /// `copyArrayToMemoryCleaned` does. The source is left as it is: encoded data may let values share words, and
+    /// each must decode as if it were read alone.
     /// Stack: ref -> copy
-    void copyMemoryArrayCleaned(ArrayType const& _arrayType) const;
+    void allocateCleanedCopyOfMemoryArray(ArrayType const& _memoryArray) const;
 
     /// Stack: ref off ->
     void clearArray(ArrayType const& _type) const;

@@ -298,7 +298,10 @@ void copyStorageArrayToMemory(CompilerContext& _context, ArrayType const& _sourc
     internalAssert(baseType.storageSize() > 1 || (baseType.storageSize() == 1 && baseType.storageBytes() > 0),
                    "Storage element of zero size.");
     arrays.retrieveLength(_sourceType); // target sref length
-    arrays.checkMemorySize(_sourceType, w, 0);
+    // The bound is that of the array's encoding with its length word, whether or not this copy writes the length:
+    // every path from storage into memory (a copy, an encoding by either coder, a packed encoding or hash) then
+    // refuses the same lengths.
+    arrays.checkMemorySize(_sourceType, w, _sourceType.isDynamicallySized() ? 0x20 : 0);
     _context << Instruction::DUP1 << Instruction::ISZERO;
     zol::AssemblyItem loopExit = _context.appendConditionalJump();
     if (_sourceType.isByteArray())

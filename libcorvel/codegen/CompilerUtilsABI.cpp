@@ -21,6 +21,26 @@ constexpr char const* c_encoderStackTooDeep = "Stack too deep, try using fewer v
 constexpr char const* c_onlyInV2 = "This type is only supported in the new experimental ABI encoder. Use "
                                    "\"pragma experimental ABIEncoderV2;\" to enable the feature.";
 
+/// Bounds of an array in the version-1 decoder's input, with the size of an element as <item_size>. Their text,
+/// blanks included, shows in the source positions of the assembly listings.
+constexpr char const* c_memoryArrayBounds = R"({
+                            if gt(ptr, 0x100000000) { revert(0, 0) }
+                            ptr := add(ptr, base_offset)
+                            let array_data_start := add(ptr, 0x20)
+                            if gt(array_data_start, input_end) { revert(0, 0) }
+                            let array_length := mload(ptr)
+                            if or(
+                                gt(array_length, 0x100000000),
+                                gt(add(array_data_start, mul(array_length, <item_size>)), input_end)
+                            ) { revert(0, 0) }
+                        })";
+constexpr char const* c_calldataArrayBounds = R"({
+                            if or(
+                                gt(array_length, 0x100000000),
+                                gt(add(data_ptr, mul(array_length, <item_size>)), input_end)
+                            ) { revert(0, 0) }
+                        })";
+
 [[noreturn]] void throwOnlyInV2(CompilerContext& _context)
 {
     CORVEL_THROW(CompilerError() << errinfo_sourceLocation(_context.currentSourceLocation()) << errinfo_comment(c_onlyInV2));
@@ -42,6 +62,108 @@ TypePointer encodingTypeOf(TypePointer const& _type, bool _encodeAsLibraryTypes)
 unsigned abiItemSize(ArrayType const& _arrayType)
 {
     return _arrayType.isByteArray() ? 1 : _arrayType.baseType()->calldataEncodedSize(true);
+}
+
+// The version-1 decoder reads one value at a time. Between values the stack holds the end of the input, the offset
+// that the data's own offsets count from and the position of the next head word: inputEnd baseOffset offset. Each
+// reader below leaves the decoded value beneath those three, with offset moved past the value's head.
+
+/// A value type, read from its head word and cleaned; an enum out of range reverts.
+/// Stack: inputEnd baseOffset offset -> value inputEnd baseOffset next
+void decodeValue(CompilerUtils& _utils, CompilerContext& _context, Type const& _type, bool _fromMemory)
+{
+    internalAssert(!_type.isDynamicallyEncoded(), "Unknown dynamically sized type: " + _type.toString());
+    _utils.loadFromMemoryDynamic(_type, !_fromMemory, true, true); // inputEnd baseOffset value next
+    if (_fromMemory && _type.category() == Type::Category::Enum)
+    {
+        // Call-data loads check an enum's range themselves; memory loads do not.
+        _context << Instruction::SWAP1;
+        _utils.convertType(_type, _type, true, false, true);
+        _context << Instruction::SWAP1;
+    }
+    _utils.moveToStackTop(1, _type.sizeOnStack());
+    _utils.moveIntoStack(3, _type.sizeOnStack()); // value inputEnd baseOffset next
+}
+
+/// An array of value types in encoded data that lies in memory (return data, constructor arguments). The value
+/// points into that data; narrow elements are copied instead, each cleaned.
+/// Stack: inputEnd baseOffset offset -> value inputEnd baseOffset next
+void decodeMemoryArray(CompilerUtils& _utils, CompilerContext& _context, ArrayType const& _arrayType, bool _revertOnOutOfBounds)
+{
+    unimplementedAssert(_arrayType.baseType()->isValueType(), "Nested memory arrays not yet implemented here.");
+    internalAssert(_arrayType.dataStoredIn(DataLocation::Memory), "");
+    if (_arrayType.isDynamicallySized())
+    {
+        _context << Instruction::DUP1 << Instruction::MLOAD; // inputEnd baseOffset offset ptr
+        if (_revertOnOutOfBounds)
+            _context.appendInlineAssembly(
+                Whiskers(c_memoryArrayBounds)("item_size", std::to_string(abiItemSize(_arrayType))).render(),
+                {"input_end", "base_offset", "offset", "ptr"});
+        else
+        {
+            _context << Instruction::DUP3 << Instruction::ADD;
+            // Without this bound a length near 2^256 would make the array span all of memory.
+            _context.appendInlineAssembly("{ if gt(mload(ptr), 0x100000000) { revert(0, 0) } }", {"ptr"});
+        }
+        _utils.moveIntoStack(3);                    // ptr inputEnd baseOffset offset
+        _context << u256(0x20) << Instruction::ADD; // ptr inputEnd baseOffset next
+    }
+    else
+    {
+        // A static array lies in the head itself.
+        _utils.moveIntoStack(2); // offset inputEnd baseOffset
+        _context << Instruction::DUP3 << u256(_arrayType.calldataEncodedSize(true)) << Instruction::ADD;
+    }
+    // Stack: ptr inputEnd baseOffset next
+    if (ArrayUtils::elementsNeedCleanup(_arrayType))
+    {
+        _utils.moveToStackTop(3);                                          // inputEnd baseOffset next ptr
+        ArrayUtils(_context).allocateCleanedCopyOfMemoryArray(_arrayType); // inputEnd baseOffset next copy
+        _utils.moveIntoStack(3);                                           // copy inputEnd baseOffset next
+    }
+}
+
+/// An array in call data: a call-data array stays where it is, a memory array is copied out of it.
+/// Stack: inputEnd baseOffset offset -> value inputEnd baseOffset next
+void decodeCalldataArray(CompilerUtils& _utils, CompilerContext& _context, ArrayType const& _arrayType, bool _revertOnOutOfBounds)
+{
+    TypePointer calldataType = _arrayType.copyForLocation(DataLocation::CallData, false);
+    if (_arrayType.isDynamicallySized())
+    {
+        _utils.loadFromMemoryDynamic(*TypeProvider::uint256(), true, true, true); // inputEnd baseOffset dataOffset next
+        _context << Instruction::SWAP1;                                           // inputEnd baseOffset next dataOffset
+        if (_revertOnOutOfBounds)
+            _context.appendInlineAssembly("{ if gt(data_offset, 0x100000000) { revert(0, 0) } }", {"data_offset"});
+        _context << Instruction::DUP3 << Instruction::ADD; // inputEnd baseOffset next arrayHeadPtr
+        if (_revertOnOutOfBounds)
+            _context.appendInlineAssembly("{ if gt(add(array_head_ptr, 0x20), input_end) { revert(0, 0) } }",
+                                          {"input_end", "base_offset", "next_ptr", "array_head_ptr"});
+        _utils.loadFromMemoryDynamic(*TypeProvider::uint256(), true, true, true); // ... next length dataPtr
+        _context << Instruction::SWAP2;                                           // ... dataPtr length next
+        if (_revertOnOutOfBounds)
+            _context.appendInlineAssembly(
+                Whiskers(c_calldataArrayBounds)("item_size", std::to_string(abiItemSize(_arrayType))).render(),
+                {"input_end", "base_offset", "data_ptr", "array_length", "next_ptr"});
+        else
+            // Without this bound a huge length would wrap the memory allocation of the copy.
+            _context.appendInlineAssembly("{ if gt(array_length, 0x100000000) { revert(0, 0) } }", {"array_length", "next_ptr"});
+    }
+    else
+        // A static array lies in the head itself.
+        _context << Instruction::DUP1 << u256(calldataType->calldataEncodedSize(true)) << Instruction::ADD;
+    // Stack: inputEnd baseOffset value next
+    if (_arrayType.location() == DataLocation::Memory)
+    {
+        _utils.moveIntoStack(calldataType->sizeOnStack());
+        _utils.convertType(*calldataType, _arrayType, false, false, true);
+        _utils.moveToStackTop(_arrayType.sizeOnStack());
+    }
+    unsigned const valueSize =
+        _arrayType.location() == DataLocation::Memory ? _arrayType.sizeOnStack() : calldataType->sizeOnStack();
+    _utils.moveToStackTop(2 + valueSize);
+    _context << Instruction::SWAP1;
+    _utils.moveToStackTop(2 + valueSize);
+    _context << Instruction::SWAP1; // value inputEnd baseOffset next
 }
 
 } // namespace
@@ -215,7 +337,7 @@ void CompilerUtils::abiDecode(TypePointers const& _typeParameters, bool _fromMem
     }
 
     m_context << Instruction::DUP2 << Instruction::ADD << Instruction::SWAP1 << Instruction::DUP1;
-    // Stack: inputEnd baseOffset currentOffset
+    // Stack: inputEnd baseOffset offset
     for (TypePointer const& parameterType : _typeParameters)
     {
         // An enum is read as itself, so that its range check reverts.
@@ -223,114 +345,16 @@ void CompilerUtils::abiDecode(TypePointers const& _typeParameters, bool _fromMem
         unimplementedAssert(type, "No decoding type found.");
         if (type->category() == Type::Category::Struct)
             throwOnlyInV2(m_context);
-        if (auto const* arrayType = dynamic_cast<ArrayType const*>(type.get()))
-        {
-            unimplementedAssert(!arrayType->baseType()->isDynamicallyEncoded(), "Nested arrays not yet implemented.");
-            std::string const itemSize = std::to_string(abiItemSize(*arrayType));
-            if (_fromMemory)
-            {
-                unimplementedAssert(arrayType->baseType()->isValueType(), "Nested memory arrays not yet implemented here.");
-                internalAssert(arrayType->dataStoredIn(DataLocation::Memory), "");
-                // The array is not copied: its value points into the encoded data. Narrow elements get a cleaned
-                // copy instead (below).
-                if (arrayType->isDynamicallySized())
-                {
-                    m_context << Instruction::DUP1 << Instruction::MLOAD; // inputEnd baseOffset offset ptr
-                    if (_revertOnOutOfBounds)
-                        m_context.appendInlineAssembly(Whiskers(R"({
-                            if gt(ptr, 0x100000000) { revert(0, 0) }
-                            ptr := add(ptr, base_offset)
-                            let array_data_start := add(ptr, 0x20)
-                            if gt(array_data_start, input_end) { revert(0, 0) }
-                            let array_length := mload(ptr)
-                            if or(
-                                gt(array_length, 0x100000000),
-                                gt(add(array_data_start, mul(array_length, <item_size>)), input_end)
-                            ) { revert(0, 0) }
-                        })")("item_size", itemSize)
-                                                           .render(),
-                                                       {"input_end", "base_offset", "offset", "ptr"});
-                    else
-                    {
-                        m_context << Instruction::DUP3 << Instruction::ADD;
-                        // Without this bound a length near 2^256 would make the array span all of memory.
-                        m_context.appendInlineAssembly("{ if gt(mload(ptr), 0x100000000) { revert(0, 0) } }", {"ptr"});
-                    }
-                    moveIntoStack(3);                            // ptr inputEnd baseOffset offset
-                    m_context << u256(0x20) << Instruction::ADD; // ptr inputEnd baseOffset offset'
-                }
-                else
-                {
-                    moveIntoStack(2); // offset inputEnd baseOffset
-                    m_context << Instruction::DUP3 << u256(arrayType->calldataEncodedSize(true)) << Instruction::ADD;
-                }
-                // Stack: ptr inputEnd baseOffset next
-                if (ArrayUtils::elementsNeedCleanup(*arrayType))
-                {
-                    moveToStackTop(3);                                        // inputEnd baseOffset next ptr
-                    ArrayUtils(m_context).copyMemoryArrayCleaned(*arrayType); // inputEnd baseOffset next copy
-                    moveIntoStack(3);                                         // copy inputEnd baseOffset next
-                }
-            }
-            else
-            {
-                TypePointer calldataType = arrayType->copyForLocation(DataLocation::CallData, false);
-                if (arrayType->isDynamicallySized())
-                {
-                    loadFromMemoryDynamic(*TypeProvider::uint256(), true, true, true); // inputEnd baseOffset dataOffset next
-                    m_context << Instruction::SWAP1;                                   // inputEnd baseOffset next dataOffset
-                    if (_revertOnOutOfBounds)
-                        m_context.appendInlineAssembly("{ if gt(data_offset, 0x100000000) { revert(0, 0) } }", {"data_offset"});
-                    m_context << Instruction::DUP3 << Instruction::ADD; // inputEnd baseOffset next arrayHeadPtr
-                    if (_revertOnOutOfBounds)
-                        m_context.appendInlineAssembly("{ if gt(add(array_head_ptr, 0x20), input_end) { revert(0, 0) } }",
-                                                       {"input_end", "base_offset", "next_ptr", "array_head_ptr"});
-                    loadFromMemoryDynamic(*TypeProvider::uint256(), true, true, true); // ... next length dataPtr
-                    m_context << Instruction::SWAP2;                                   // ... dataPtr length next
-                    if (_revertOnOutOfBounds)
-                        m_context.appendInlineAssembly(Whiskers(R"({
-                            if or(
-                                gt(array_length, 0x100000000),
-                                gt(add(data_ptr, mul(array_length, <item_size>)), input_end)
-                            ) { revert(0, 0) }
-                        })")("item_size", itemSize)
-                                                           .render(),
-                                                       {"input_end", "base_offset", "data_ptr", "array_length", "next_ptr"});
-                    else
-                        // Without this bound a huge length would wrap the memory allocation of the copy.
-                        m_context.appendInlineAssembly("{ if gt(array_length, 0x100000000) { revert(0, 0) } }",
-                                                       {"array_length", "next_ptr"});
-                }
-                else
-                    m_context << Instruction::DUP1 << u256(calldataType->calldataEncodedSize(true)) << Instruction::ADD;
-                // Stack: inputEnd baseOffset value next
-                if (arrayType->location() == DataLocation::Memory)
-                {
-                    moveIntoStack(calldataType->sizeOnStack());
-                    convertType(*calldataType, *arrayType, false, false, true);
-                    moveToStackTop(arrayType->sizeOnStack());
-                }
-                unsigned const valueSize =
-                    arrayType->location() == DataLocation::Memory ? arrayType->sizeOnStack() : calldataType->sizeOnStack();
-                moveToStackTop(2 + valueSize);
-                m_context << Instruction::SWAP1;
-                moveToStackTop(2 + valueSize);
-                m_context << Instruction::SWAP1; // value inputEnd baseOffset next
-            }
-        }
+        auto const* arrayType = dynamic_cast<ArrayType const*>(type.get());
+        if (!arrayType)
+            decodeValue(*this, m_context, *type, _fromMemory);
         else
         {
-            internalAssert(!type->isDynamicallyEncoded(), "Unknown dynamically sized type: " + type->toString());
-            loadFromMemoryDynamic(*type, !_fromMemory, true, true); // inputEnd baseOffset value next
-            if (_fromMemory && type->category() == Type::Category::Enum)
-            {
-                // Call-data loads check an enum's range themselves; memory loads do not.
-                m_context << Instruction::SWAP1;
-                convertType(*type, *type, true, false, true);
-                m_context << Instruction::SWAP1;
-            }
-            moveToStackTop(1, type->sizeOnStack());
-            moveIntoStack(3, type->sizeOnStack()); // value inputEnd baseOffset next
+            unimplementedAssert(!arrayType->baseType()->isDynamicallyEncoded(), "Nested arrays not yet implemented.");
+            if (_fromMemory)
+                decodeMemoryArray(*this, m_context, *arrayType, _revertOnOutOfBounds);
+            else
+                decodeCalldataArray(*this, m_context, *arrayType, _revertOnOutOfBounds);
         }
     }
     popStackSlots(3);
