@@ -5,7 +5,7 @@
 
 /// Classification and case change of the compiler's own text: source, assembly, hex digits, keys and option values.
 /// These look at ASCII alone and never at the process locale, which `main` takes from the environment: the
-/// <cctype> functions follow it, and under a Turkish locale `std::tolower('I')` is not 'i'.
+/// <cctype> functions follow it, and under a Turkish locale they do not lower-case 'I' to 'i'.
 namespace dev
 {
 
