@@ -69,7 +69,7 @@ bool PathGasMeter::passUntakenSelectorTest(uint64_t _index, KnownState& _state, 
 
     // Fed one by one, the five leave the stack as it was (DUP1 and the push are replaced by the comparison, which
     // JUMPI pops with the tag), and touch neither storage, nor memory, nor the sequence number. They reach the
-    // classes only through the four look-ups below, made here in the order that feeding and the walk make them.
+    // classes only through the look-ups below, made here in the order that feeding and the walk make them.
     // Every one is of a deterministic expression, which a look-up records when it is new: a walk that takes over
     // after an early return asks them again, finds them and creates nothing, so the classes stay as its own walk
     // would have made them.

@@ -80,8 +80,8 @@ private:
     GasMeter::GasConsumption followNextPath(Search _search);
     /// When the items from @a _index are a selector test of the dispatcher (DUP1, PUSH selector, EQ, PUSH tag, JUMPI)
     /// that @a _state decides as not taken, adds their gas to @a _gas, counts their steps and @returns true, leaving
-    /// the state and its classes exactly as pricing them one by one would; else @returns false and leaves every
-    /// figure to the item-by-item walk.
+    /// the state and its classes exactly as pricing them one by one would; else @returns false and leaves the figures
+    /// to the item-by-item walk, which makes again, and finds, each look-up made before the test was refused.
     bool passUntakenSelectorTest(uint64_t _index, KnownState& _state, GasMeter::GasConsumption& _gas);
     /// The index of the Tag item of @a _tag, or the end of the items when there is none.
     uint64_t tagPosition(u256 const& _tag) const;

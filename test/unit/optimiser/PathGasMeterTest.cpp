@@ -117,6 +117,47 @@ TEST(PathGasMeter, selectorTestsOfADispatcher)
     EXPECT_EQ(figure(7, unknownSelector), std::to_string(2 * 22 + 21 + 1 + 21));
 }
 
+TEST(PathGasMeter, selectorTestInOneStepLeavesTheClassesOfTheWalk)
+{
+    // A JUMPDEST before each JUMPI hides the selector tests from the one-step pricing and adds no class, so the walk
+    // over the hidden tests must leave the store of classes as the one step does, numbers included. The third test
+    // compares with CALLVALUE, which the state cannot decide. No item pushes 1, so that the question whether a
+    // condition of 0 is non-zero is what adds the class of 1.
+    auto dispatcher = [](bool _hidden)
+    {
+        AssemblyItems items;
+        for (size_t selector = 2; selector <= 5; ++selector)
+        {
+            items =
+                concat({items, {op(I::DUP1), selector == 4 ? op(I::CALLVALUE) : push(selector), op(I::EQ), pushTag(selector)}});
+            if (_hidden)
+                items.push_back(op(I::JUMPDEST));
+            items.push_back(op(I::JUMPI));
+        }
+        items.push_back(op(I::STOP));
+        for (size_t selector = 2; selector <= 5; ++selector)
+            items = concat({items, {tag(selector), push(selector), op(I::SLOAD), op(I::STOP)}});
+        return items;
+    };
+    auto classesAfter = [](AssemblyItems const& _items, std::optional<u256> _top)
+    {
+        auto state = std::make_shared<KnownState>();
+        if (_top)
+            state->feedItem(push(*_top), true);
+        // The meter's states share the store of the state they are copied from.
+        PathGasMeter(_items, OrvixVersion()).estimateMax(0, state);
+        std::vector<std::string> classes;
+        ExpressionClasses const& store = state->expressionClasses();
+        for (ExpressionClasses::Id id = 0; id < store.size(); ++id)
+            classes.push_back(store.fullDAGToString(id));
+        return classes;
+    };
+    AssemblyItems const tests = dispatcher(false);
+    AssemblyItems const hidden = dispatcher(true);
+    for (std::optional<u256> top : {std::optional<u256>(9), std::optional<u256>(3), std::optional<u256>()})
+        EXPECT_EQ(classesAfter(tests, top), classesAfter(hidden, top)) << (top ? top->str() : "unknown");
+}
+
 TEST(PathGasMeter, manyEqualBranchesGiveUp)
 {
     // Twenty diamonds with equally priced sides (the JUMPDEST pays for the other side's tag): about 2^20 paths, more
