@@ -5,6 +5,9 @@
 
 #include <liborvixasm/GasCosts.h>
 
+#include <string>
+#include <vector>
+
 namespace dev::corvel
 {
 
@@ -55,15 +58,24 @@ Json::Value GasEstimates::generate(zol::AssemblyItems const* _creationItems, zol
     if (_runtimeItems)
     {
         zol::PathGasMeter meter = estimator.pathGasMeter(*_runtimeItems);
-        Json::Value external(Json::objectValue);
+        // In the order of the dispatcher's tests, ascending selectors, so that the calls share the walk through them.
+        std::vector<std::string> signatures;
+        std::vector<std::string> names;
         for (auto const& [selector, functionType] : _contract.interfaceFunctions())
         {
-            std::string const signature = functionType->externalSignature();
-            external[signature] = gasToJson(estimator.functionalEstimation(meter, signature));
+            signatures.push_back(functionType->externalSignature());
+            names.push_back(signatures.back());
         }
         // No function has this signature, so the selector tests all fail and the fallback runs.
         if (_contract.fallbackFunction())
-            external[""] = gasToJson(estimator.functionalEstimation(meter, "INVALID"));
+        {
+            signatures.emplace_back("INVALID");
+            names.emplace_back();
+        }
+        std::vector<GasEstimator::GasConsumption> const figures = estimator.functionalEstimations(meter, signatures);
+        Json::Value external(Json::objectValue);
+        for (size_t i = 0; i < names.size(); ++i)
+            external[names[i]] = gasToJson(figures[i]);
         if (!external.empty())
             result["external"] = std::move(external);
 

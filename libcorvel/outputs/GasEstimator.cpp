@@ -143,24 +143,43 @@ GasEstimator::GasConsumption GasEstimator::functionalEstimation(zol::PathGasMete
 {
     auto state = std::make_shared<KnownState>();
     if (!_signature.empty())
-    {
-        // Operands in stack order, the top first.
-        ExpressionClasses& classes = state->expressionClasses();
-        u256 const selector(uint32_t(h32(keccak256(_signature))));
-        ExpressionClasses::Id const selectorClass = classes.find(AssemblyItem(selector));
-        ExpressionClasses::Id const callDataWord =
-            classes.find(AssemblyItem(Instruction::CALLDATALOAD), {classes.find(AssemblyItem(u256(0)))});
-        if (m_orvixVersion.hasBitwiseShifting())
-            classes.forceEqual(selectorClass, AssemblyItem(Instruction::SHR),
-                               {classes.find(AssemblyItem(u256(224))), callDataWord});
-        else
-            classes.forceEqual(selectorClass, AssemblyItem(Instruction::DIV),
-                               {callDataWord, classes.find(AssemblyItem(u256(1) << 224))});
-        // The call data holds at least the selector.
-        classes.forceEqual(classes.find(AssemblyItem(u256(0))), AssemblyItem(Instruction::LT),
-                           {classes.find(AssemblyItem(Instruction::CALLDATASIZE)), classes.find(AssemblyItem(u256(4)))});
-    }
+        prepareCall(*state, selectorOf(_signature));
     return _meter.estimateMax(0, state);
+}
+
+std::vector<GasEstimator::GasConsumption> GasEstimator::functionalEstimations(zol::PathGasMeter& _meter,
+                                                                              std::vector<std::string> const& _signatures) const
+{
+    std::vector<u256> selectors;
+    for (std::string const& signature : _signatures)
+    {
+        internalAssert(!signature.empty(), "");
+        selectors.push_back(selectorOf(signature));
+    }
+    return _meter.estimateMaxOfCalls(selectors,
+                                     [this](KnownState& _state, u256 const& _selector) { prepareCall(_state, _selector); });
+}
+
+u256 GasEstimator::selectorOf(std::string const& _signature)
+{
+    return u256(uint32_t(h32(keccak256(_signature))));
+}
+
+void GasEstimator::prepareCall(KnownState& _state, u256 const& _selector) const
+{
+    // Operands in stack order, the top first.
+    ExpressionClasses& classes = _state.expressionClasses();
+    ExpressionClasses::Id const selectorClass = classes.find(AssemblyItem(_selector));
+    ExpressionClasses::Id const callDataWord =
+        classes.find(AssemblyItem(Instruction::CALLDATALOAD), {classes.find(AssemblyItem(u256(0)))});
+    if (m_orvixVersion.hasBitwiseShifting())
+        classes.forceEqual(selectorClass, AssemblyItem(Instruction::SHR), {classes.find(AssemblyItem(u256(224))), callDataWord});
+    else
+        classes.forceEqual(selectorClass, AssemblyItem(Instruction::DIV),
+                           {callDataWord, classes.find(AssemblyItem(u256(1) << 224))});
+    // The call data holds at least the selector.
+    classes.forceEqual(classes.find(AssemblyItem(u256(0))), AssemblyItem(Instruction::LT),
+                       {classes.find(AssemblyItem(Instruction::CALLDATASIZE)), classes.find(AssemblyItem(u256(4)))});
 }
 
 GasEstimator::GasConsumption GasEstimator::functionalEstimation(zol::PathGasMeter& _meter, size_t _offset,

@@ -57,11 +57,21 @@ public:
     /// The estimations above, with a meter from pathGasMeter.
     GasConsumption functionalEstimation(zol::PathGasMeter& _meter, std::string const& _signature = "") const;
     GasConsumption functionalEstimation(zol::PathGasMeter& _meter, size_t _offset, FunctionDefinition const& _function) const;
+    /// functionalEstimation(_meter, signature) for each of @a _signatures, none of them empty. Given in the order of
+    /// the dispatcher's tests, ascending selectors, they share one walk through the tests.
+    std::vector<GasConsumption> functionalEstimations(zol::PathGasMeter& _meter,
+                                                      std::vector<std::string> const& _signatures) const;
 
     /// One node per distinct location: the first whose subtree ends, so of nested nodes the innermost.
     static std::set<ASTNode const*> finestNodesAtLocation(std::vector<ASTNode const*> const& _roots);
 
 private:
+    /// The first four bytes of the signature's hash, as the dispatcher compares them.
+    static u256 selectorOf(std::string const& _signature);
+    /// Tells the empty @a _state what a call with @a _selector holds: its selector, as the dispatcher reads it from
+    /// the call data, and call data of at least four bytes.
+    void prepareCall(zol::KnownState& _state, u256 const& _selector) const;
+
     OrvixVersion m_orvixVersion;
 };
 

@@ -27,16 +27,27 @@ bool isInstruction(AssemblyItem const& _item, Instruction _instruction)
     return _item.type() == Operation && _item.instruction() == _instruction;
 }
 
-bool isSelectorTest(AssemblyItems const& _items, uint64_t _index)
+/// The offset of the selector's push in the selector test at @a _index, or nothing when no test is there.
+std::optional<uint64_t> selectorPushOffset(AssemblyItems const& _items, uint64_t _index)
 {
-    if (_items.size() - _index < c_selectorTestLength)
-        return false;
+    if (_index > _items.size() || _items.size() - _index < c_selectorTestLength)
+        return std::nullopt;
     AssemblyItem const* test = &_items[_index];
-    return isInstruction(test[0], Instruction::DUP1) && test[1].type() == Push && isInstruction(test[2], Instruction::EQ) &&
-           test[3].type() == PushTag && isInstruction(test[4], Instruction::JUMPI);
+    if (!isInstruction(test[2], Instruction::EQ) || test[3].type() != PushTag || !isInstruction(test[4], Instruction::JUMPI))
+        return std::nullopt;
+    if (isInstruction(test[0], Instruction::DUP1) && test[1].type() == Push)
+        return 1;
+    if (test[0].type() == Push && isInstruction(test[1], Instruction::DUP2))
+        return 0;
+    return std::nullopt;
 }
 
-/// The gas meter prices the items of a selector test by their tiers alone, a push as PUSH1.
+bool isSelectorTest(AssemblyItems const& _items, uint64_t _index)
+{
+    return selectorPushOffset(_items, _index).has_value();
+}
+
+/// The gas meter prices the items of a selector test by their tiers alone, a push as PUSH1, DUP2 as DUP1.
 unsigned selectorTestGas()
 {
     return GasMeter::runGas(Instruction::DUP1) + 2 * GasMeter::runGas(Instruction::PUSH1) + GasMeter::runGas(Instruction::EQ) +
@@ -58,7 +69,8 @@ PathGasMeter::PathGasMeter(AssemblyItems const& _items, OrvixVersion _orvixVersi
 
 bool PathGasMeter::passUntakenSelectorTest(uint64_t _index, KnownState& _state, GasMeter::GasConsumption& _gas)
 {
-    if (_index >= m_items.size() || !isSelectorTest(m_items, _index) || m_stepsTaken + c_selectorTestLength > c_maxSteps)
+    std::optional<uint64_t> const pushOffset = selectorPushOffset(m_items, _index);
+    if (!pushOffset || m_stepsTaken + c_selectorTestLength > c_maxSteps)
         return false;
     // The five prices added at once overflow exactly when adding them one by one does at some item; such a sum is
     // left to the walk, which stops at that item.
@@ -67,17 +79,29 @@ bool PathGasMeter::passUntakenSelectorTest(uint64_t _index, KnownState& _state, 
     if (gas.isInfinite)
         return false;
 
-    // Fed one by one, the five leave the stack as it was (DUP1 and the push are replaced by the comparison, which
-    // JUMPI pops with the tag), and touch neither storage, nor memory, nor the sequence number. They reach the
-    // classes only through the look-ups below, made here in the order that feeding and the walk make them.
-    // Every one is of a deterministic expression, which a look-up records when it is new: a walk that takes over
-    // after an early return asks them again, finds them and creates nothing, so the classes stay as its own walk
-    // would have made them.
+    // Fed one by one, the five leave the stack as it was (the copy of the top and the push are replaced by the
+    // comparison, which JUMPI pops with the tag), and touch neither storage, nor memory, nor the sequence number.
+    // They reach the classes only through the look-ups below, made here in the order that feeding and the walk make
+    // them. Every one is of a deterministic expression, which a look-up records when it is new: a walk that takes
+    // over after an early return asks them again, finds them and creates nothing, so the classes stay as its own
+    // walk would have made them.
     ExpressionClasses& classes = _state.expressionClasses();
-    // DUP1 reads the top, which records a placeholder for an unseen element.
-    ExpressionClasses::Id const top = _state.relativeStackElement(0, m_items[_index].location());
-    ExpressionClasses::Id const selector = _state.pushedClass(m_items[_index + 1]);
-    // EQ's operands in stack order, the top first.
+    AssemblyItem const& push = m_items[_index + *pushOffset];
+    AssemblyItem const& duplicate = m_items[_index + 1 - *pushOffset];
+    ExpressionClasses::Id top = ExpressionClasses::c_noClass;
+    ExpressionClasses::Id selector = ExpressionClasses::c_noClass;
+    // The copy reads the top as it was before the push, which records a placeholder for an unseen element.
+    if (*pushOffset == 1)
+    {
+        top = _state.relativeStackElement(0, duplicate.location());
+        selector = _state.pushedClass(push);
+    }
+    else
+    {
+        selector = _state.pushedClass(push);
+        top = _state.relativeStackElement(0, duplicate.location());
+    }
+    // EQ's operands in stack order, the top first; they are sorted, so either order of the two finds the same.
     ExpressionClasses::Id const condition = classes.find(m_items[_index + 2], {selector, top}, false);
     if (!classes.knownZero(condition))
         return false;
@@ -114,6 +138,198 @@ GasMeter::GasConsumption PathGasMeter::estimateMax(uint64_t _startIndex, std::sh
     return search(_startIndex, _state, Search::SmallestIndexFirstJoining).value_or(GasMeter::GasConsumption::infinite());
 }
 
+struct PathGasMeter::DispatchWalk
+{
+    std::shared_ptr<ExpressionClasses> classes;
+    /// The class of the pushed selector, bound to the selector of the call asked about.
+    ExpressionClasses::Id selectorClass = ExpressionClasses::c_noClass;
+    /// The state as prepared, where a second search starts.
+    std::shared_ptr<KnownState> prepared;
+    /// The first path, standing before a selector test, and the items priced on it.
+    GasPath path;
+    size_t steps = 0;
+
+    /// The walk at the first selector test, which a call's own walk must make again: the expressions added up to
+    /// there in order, the selector's own at selectorEntry, the number of classes, and the path and its steps.
+    std::vector<ExpressionClasses::Expression> preambleExpressions;
+    size_t selectorEntry = 0;
+    size_t preambleClasses = 0;
+    GasPath preamblePath;
+    size_t preambleSteps = 0;
+};
+
+std::vector<GasMeter::GasConsumption>
+PathGasMeter::estimateMaxOfCalls(std::vector<u256> const& _selectors,
+                                 std::function<void(KnownState&, u256 const&)> const& _prepare)
+{
+    std::vector<GasMeter::GasConsumption> figures;
+    std::unique_ptr<DispatchWalk> walk;
+    bool sharing = true;
+    for (u256 const& selector : _selectors)
+    {
+        std::optional<GasMeter::GasConsumption> gas;
+        if (sharing)
+        {
+            gas = estimateMaxOfCall(walk, selector, _prepare);
+            sharing = gas.has_value();
+        }
+        if (!gas)
+        {
+            auto state = std::make_shared<KnownState>();
+            _prepare(*state, selector);
+            gas = estimateMax(0, state);
+        }
+        figures.push_back(*gas);
+    }
+    return figures;
+}
+
+std::optional<GasMeter::GasConsumption>
+PathGasMeter::estimateMaxOfCall(std::unique_ptr<DispatchWalk>& _walk, u256 const& _selector,
+                                std::function<void(KnownState&, u256 const&)> const& _prepare)
+{
+    if (!_walk)
+        _walk = walkToSelectorTests(_selector, _prepare);
+    else if (!rebind(*_walk, _selector, _prepare))
+        return std::nullopt;
+    if (!_walk)
+        return std::nullopt;
+    passSelectorTests(*_walk, _selector);
+    return searchFromWalk(*_walk);
+}
+
+std::unique_ptr<PathGasMeter::DispatchWalk>
+PathGasMeter::walkToSelectorTests(u256 const& _selector, std::function<void(KnownState&, u256 const&)> const& _prepare)
+{
+    auto walk = std::make_unique<DispatchWalk>();
+    walk->classes = std::make_shared<ExpressionClasses>();
+    walk->classes->checkpoint();
+    walk->prepared = std::make_shared<KnownState>(walk->classes);
+    _prepare(*walk->prepared, _selector);
+    walk->selectorClass = walk->classes->lookUp(AssemblyItem(_selector));
+    if (walk->selectorClass == ExpressionClasses::c_noClass)
+        return nullptr;
+
+    // Where search stands when it has queued its first path at the first item and taken it off again.
+    m_queue.clear();
+    m_highestGas.clear();
+    m_stepsTaken = 0;
+    arrive(0, GasMeter::GasConsumption());
+    walk->path.state = walk->prepared->copy();
+    walk->path.state->limitKnownWords(GasMeter::c_maxKnownWords);
+    if (followPath(walk->path, Search::LargestIndexFirstDroppingCheaper, true) || !m_queue.empty())
+        return nullptr;
+    walk->steps = m_stepsTaken;
+
+    walk->preambleExpressions = walk->classes->expressionsSinceCheckpoint();
+    AssemblyItem const* selectorItem = walk->classes->representative(walk->selectorClass).item;
+    auto const selectorEntry =
+        std::find_if(walk->preambleExpressions.begin(), walk->preambleExpressions.end(),
+                     [&](ExpressionClasses::Expression const& _expression) { return _expression.item == selectorItem; });
+    if (selectorEntry == walk->preambleExpressions.end())
+        return nullptr;
+    walk->selectorEntry = size_t(selectorEntry - walk->preambleExpressions.begin());
+    walk->preambleClasses = walk->classes->size();
+    walk->preamblePath = walk->path;
+    walk->preamblePath.state = walk->path.state->copy();
+    walk->preambleSteps = walk->steps;
+    return walk;
+}
+
+bool PathGasMeter::rebind(DispatchWalk& _walk, u256 const& _selector,
+                          std::function<void(KnownState&, u256 const&)> const& _prepare)
+{
+    // The call's own preparation would find a class the walk made for that constant already: replaceConstant
+    // refuses such a selector, a later call of one of the tests passed among them.
+    if (!_walk.classes->replaceConstant(_walk.selectorClass, _selector))
+        return false;
+    _walk.preambleExpressions[_walk.selectorEntry].item = _walk.classes->representative(_walk.selectorClass).item;
+
+    // Up to the first selector test the walk may have read the selector in any way; the call's own walk made afresh
+    // shows whether it reads the same.
+    std::unique_ptr<DispatchWalk> const own = walkToSelectorTests(_selector, _prepare);
+    if (!own || own->selectorClass != _walk.selectorClass || own->preambleClasses != _walk.preambleClasses ||
+        own->steps != _walk.preambleSteps)
+        return false;
+    auto sameExpression = [](ExpressionClasses::Expression const& _a, ExpressionClasses::Expression const& _b)
+    { return _a.id == _b.id && bool(_a.item) == bool(_b.item) && (!_a.item || _a == _b); };
+    if (!std::equal(own->preambleExpressions.begin(), own->preambleExpressions.end(), _walk.preambleExpressions.begin(),
+                    _walk.preambleExpressions.end(), sameExpression))
+        return false;
+    for (ExpressionClasses::Id id = 0; id < _walk.preambleClasses; ++id)
+        if (!sameExpression(own->classes->representative(id), _walk.classes->representative(id)))
+            return false;
+    GasPath const& ownPath = own->path;
+    GasPath const& walkPath = _walk.preamblePath;
+    return ownPath.index == walkPath.index && ownPath.gas.isInfinite == walkPath.gas.isInfinite &&
+           ownPath.gas.value == walkPath.gas.value && ownPath.largestMemoryAccess == walkPath.largestMemoryAccess &&
+           ownPath.visitedTagIndices == walkPath.visitedTagIndices && ownPath.state->holdsTheSame(*walkPath.state) &&
+           own->prepared->holdsTheSame(*_walk.prepared);
+}
+
+void PathGasMeter::passSelectorTests(DispatchWalk& _walk, u256 const& _selector)
+{
+    ExpressionClasses& classes = *_walk.classes;
+    KnownState& state = *_walk.path.state;
+    m_stepsTaken = _walk.steps;
+    for (uint64_t index = _walk.path.index;; index += c_selectorTestLength)
+    {
+        std::optional<uint64_t> const pushOffset = selectorPushOffset(m_items, index);
+        if (!pushOffset || m_items[index + *pushOffset].data() == _selector)
+            return;
+        classes.checkpoint();
+        GasMeter::GasConsumption gas = _walk.path.gas;
+        bool passed = passUntakenSelectorTest(index, state, gas);
+        // A test passed here stays in the walk of every later call, with the selector's class bound to that call's
+        // selector, and finds what it found now only if it read the class as the value on the stack and nothing
+        // else: compared with the test's own constant, a class of its own, which the first rule for EQ folds with
+        // it to whether the two are equal (replaceConstant refuses a later selector equal to the test's). Nor may
+        // anything the test looked up have fallen into the selector's class.
+        if (passed)
+        {
+            u256 const& tested = m_items[index + *pushOffset].data();
+            ExpressionClasses::Id const testedClass = classes.lookUp(AssemblyItem(tested));
+            u256 const* constant = testedClass == ExpressionClasses::c_noClass ? nullptr : classes.knownConstant(testedClass);
+            auto const& added = classes.expressionsSinceCheckpoint();
+            passed = state.relativeStackElement(0) == _walk.selectorClass && testedClass != _walk.selectorClass && constant &&
+                     *constant == tested &&
+                     std::none_of(added.begin(), added.end(),
+                                  [&](ExpressionClasses::Expression const& _expression)
+                                  { return _expression.id == _walk.selectorClass; });
+        }
+        if (!passed)
+        {
+            classes.rollBack();
+            m_stepsTaken = _walk.steps;
+            return;
+        }
+        _walk.path.index = index + c_selectorTestLength;
+        _walk.path.gas = gas;
+        _walk.steps = m_stepsTaken;
+    }
+}
+
+GasMeter::GasConsumption PathGasMeter::searchFromWalk(DispatchWalk& _walk)
+{
+    _walk.classes->checkpoint();
+    // Where search stands when its first path has come this far.
+    m_queue.clear();
+    m_highestGas.clear();
+    m_stepsTaken = _walk.steps;
+    arrive(0, GasMeter::GasConsumption());
+    GasPath path = _walk.path;
+    path.state = _walk.path.state->copy();
+    GasMeter::GasConsumption const pathGas = *followPath(path, Search::LargestIndexFirstDroppingCheaper);
+
+    std::optional<GasMeter::GasConsumption> gas;
+    if (m_stepsTaken <= c_maxSteps)
+        gas = continueSearch(Search::LargestIndexFirstDroppingCheaper, 1, std::max(GasMeter::GasConsumption(), pathGas));
+    if (!gas)
+        gas = search(0, _walk.prepared, Search::SmallestIndexFirstJoining).value_or(GasMeter::GasConsumption::infinite());
+    _walk.classes->rollBack();
+    return *gas;
+}
+
 std::optional<GasMeter::GasConsumption> PathGasMeter::search(uint64_t _startIndex, std::shared_ptr<KnownState> const& _state,
                                                              Search _search)
 {
@@ -126,20 +342,24 @@ std::optional<GasMeter::GasConsumption> PathGasMeter::search(uint64_t _startInde
     path->state = _state->copy();
     path->state->limitKnownWords(GasMeter::c_maxKnownWords);
     queue(std::move(path), _search);
+    return continueSearch(_search, 0, GasMeter::GasConsumption());
+}
 
-    GasMeter::GasConsumption gas;
+std::optional<GasMeter::GasConsumption> PathGasMeter::continueSearch(Search _search, size_t _pathsTaken,
+                                                                     GasMeter::GasConsumption _gas)
+{
     // Equally priced branches are all followed, so the number of paths can grow exponentially: give up after a bound.
-    for (size_t pathsTaken = 0; !m_queue.empty() && !gas.isInfinite; ++pathsTaken)
+    for (size_t pathsTaken = _pathsTaken; !m_queue.empty() && !_gas.isInfinite; ++pathsTaken)
     {
         if (pathsTaken == c_maxPaths)
             return GasMeter::GasConsumption::infinite();
         GasMeter::GasConsumption const pathGas = followNextPath(_search);
         if (m_stepsTaken > c_maxSteps)
             return std::nullopt;
-        if (gas < pathGas)
-            gas = pathGas;
+        if (_gas < pathGas)
+            _gas = pathGas;
     }
-    return gas;
+    return _gas;
 }
 
 void PathGasMeter::queue(std::unique_ptr<GasPath>&& _newPath, Search _search)
@@ -185,17 +405,28 @@ GasMeter::GasConsumption PathGasMeter::followNextPath(Search _search)
     auto const next = _search == Search::LargestIndexFirstDroppingCheaper ? std::prev(m_queue.end()) : m_queue.begin();
     std::unique_ptr<GasPath> path = std::move(next->second);
     m_queue.erase(next);
+    if (path->index >= m_items.size() || (path->index > 0 && m_items.at(path->index).type() != Tag))
+        return path->gas;
+    return *followPath(*path, _search);
+}
 
-    std::shared_ptr<KnownState> const state = path->state;
-    GasMeter meter(state, m_orvixVersion, path->largestMemoryAccess);
+std::optional<GasMeter::GasConsumption> PathGasMeter::followPath(GasPath& _path, Search _search, bool _pauseAtSelectorTest)
+{
+    std::shared_ptr<KnownState> const state = _path.state;
+    GasMeter meter(state, m_orvixVersion, _path.largestMemoryAccess);
     ExpressionClasses& classes = state->expressionClasses();
-    GasMeter::GasConsumption gas = path->gas;
-    uint64_t index = path->index;
-    if (index >= m_items.size() || (index > 0 && m_items.at(index).type() != Tag))
-        return gas;
+    GasMeter::GasConsumption gas = _path.gas;
+    uint64_t index = _path.index;
 
     for (; index < m_items.size() && !gas.isInfinite; ++index)
     {
+        if (_pauseAtSelectorTest && isSelectorTest(m_items, index))
+        {
+            _path.index = index;
+            _path.gas = gas;
+            _path.largestMemoryAccess = meter.largestMemoryAccess();
+            return std::nullopt;
+        }
         if (passUntakenSelectorTest(index, *state, gas))
         {
             index += c_selectorTestLength - 1;
@@ -209,17 +440,17 @@ GasMeter::GasConsumption PathGasMeter::followNextPath(Search _search)
         if (item.type() == Tag || item == AssemblyItem(Instruction::JUMPDEST))
         {
             // Falling through to a destination where a path waits joins that path, which goes on for both.
-            if (_search == Search::SmallestIndexFirstJoining && index != path->index)
+            if (_search == Search::SmallestIndexFirstJoining && index != _path.index)
                 if (auto const waiting = m_queue.find(index); waiting != m_queue.end())
                 {
-                    path->index = index;
-                    path->gas = gas;
-                    path->largestMemoryAccess = meter.largestMemoryAccess();
-                    join(*waiting->second, *path);
+                    _path.index = index;
+                    _path.gas = gas;
+                    _path.largestMemoryAccess = meter.largestMemoryAccess();
+                    join(*waiting->second, _path);
                     return gas;
                 }
             // A destination passed twice on one path is a loop.
-            auto& visited = path->visitedTagIndices;
+            auto& visited = _path.visitedTagIndices;
             auto const position = std::lower_bound(visited.begin(), visited.end(), index);
             if (position != visited.end() && *position == index)
                 return GasMeter::GasConsumption::infinite();
@@ -258,12 +489,12 @@ GasMeter::GasConsumption PathGasMeter::followNextPath(Search _search)
             if (branchStops && std::next(it) == jumpTags.end())
             {
                 newPath->state = state;
-                newPath->visitedTagIndices = std::move(path->visitedTagIndices);
+                newPath->visitedTagIndices = std::move(_path.visitedTagIndices);
             }
             else
             {
                 newPath->state = state->copy();
-                newPath->visitedTagIndices = path->visitedTagIndices;
+                newPath->visitedTagIndices = _path.visitedTagIndices;
             }
             queue(std::move(newPath), _search);
         }

@@ -9,6 +9,7 @@
 #include <libcore/Common.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -46,6 +47,17 @@ public:
 
     GasMeter::GasConsumption estimateMax(uint64_t _startIndex, std::shared_ptr<KnownState> const& _state);
 
+    /// For each of @a _selectors in turn, the figure estimateMax(0, state) gives, where state is an empty state that
+    /// @a _prepare has told what a call with that selector holds, the selector itself among it as a pushed constant.
+    /// Asked one by one, the i-th call of a dispatcher walks the i - 1 selector tests before its own; here the calls
+    /// share one walk through the tests when the selectors come in the order of the tests, so a dispatcher of n
+    /// functions is walked once, not n times. A call goes on from that walk only when the walk stands exactly where
+    /// its own would, classes and their numbers included, and is asked on its own otherwise: the figures are the
+    /// same either way.
+    std::vector<GasMeter::GasConsumption>
+    estimateMaxOfCalls(std::vector<u256> const& _selectors,
+                       std::function<void(KnownState&, u256 const& _selector)> const& _prepare);
+
     /// Paths taken off the queue after which a search gives up as infinite, with no second search.
     static constexpr size_t c_maxPaths = 100000;
     /// Items priced over all paths after which a search gives up: the first hands over to the second, the second
@@ -65,9 +77,34 @@ private:
         SmallestIndexFirstJoining
     };
 
+    /// The first path of the calls of estimateMaxOfCalls up to a selector test, kept in a store of classes of its own
+    /// that every call's search goes on in.
+    struct DispatchWalk;
+
     /// The largest gas over the paths from @a _startIndex, or nothing when the work passes c_maxSteps.
     std::optional<GasMeter::GasConsumption> search(uint64_t _startIndex, std::shared_ptr<KnownState> const& _state,
                                                    Search _search);
+    /// Follows the waiting paths as search does once it has taken @a _pathsTaken of them, whose largest gas was
+    /// @a _gas.
+    std::optional<GasMeter::GasConsumption> continueSearch(Search _search, size_t _pathsTaken, GasMeter::GasConsumption _gas);
+
+    /// The call's figure from @a _walk, made or moved on to the call's own selector test, or nothing when the walk
+    /// cannot stand where the call's own would; @a _walk is then of no further use.
+    std::optional<GasMeter::GasConsumption> estimateMaxOfCall(std::unique_ptr<DispatchWalk>& _walk, u256 const& _selector,
+                                                              std::function<void(KnownState&, u256 const&)> const& _prepare);
+    /// Prepares a call with @a _selector in a store of its own and follows its first path, as the first search does,
+    /// up to the first selector test; nothing when the path branches, stops or prices no selector before it.
+    std::unique_ptr<DispatchWalk> walkToSelectorTests(u256 const& _selector,
+                                                      std::function<void(KnownState&, u256 const&)> const& _prepare);
+    /// Binds the selector's class of @a _walk to @a _selector; true when the call's own walk up to the first selector
+    /// test, made afresh, made the same classes in the same order and stands where the walk stood there.
+    bool rebind(DispatchWalk& _walk, u256 const& _selector, std::function<void(KnownState&, u256 const&)> const& _prepare);
+    /// Moves @a _walk over the selector tests before the one of @a _selector, each one that the state decides as not
+    /// taken by the selector's class alone.
+    void passSelectorTests(DispatchWalk& _walk, u256 const& _selector);
+    /// The search of a call that goes on from @a _walk, after which the store holds again what it held before.
+    GasMeter::GasConsumption searchFromWalk(DispatchWalk& _walk);
+
     /// Keeps, replaces, drops or joins @a _newPath as @a _search does with paths that meet.
     void queue(std::unique_ptr<GasPath>&& _newPath, Search _search);
     /// Makes @a _waiting stand for both paths: the larger gas and memory, the knowledge both share, the destinations
@@ -75,9 +112,13 @@ private:
     static void join(GasPath& _waiting, GasPath const& _arriving);
     /// Records that @a _gas reaches the item at @a _index; false, recording nothing, when more gas reached it before.
     bool arrive(uint64_t _index, GasMeter::GasConsumption const& _gas);
-    /// Takes the next path off the queue and prices its items until it stops, ends, is joined into a waiting path or
-    /// turns infinite, queueing a path at every jump target on the way; @returns the gas it reached.
+    /// Takes the next path off the queue and follows it; @returns the gas it reached.
     GasMeter::GasConsumption followNextPath(Search _search);
+    /// Prices the items of @a _path from its index until it stops, ends, is joined into a waiting path or turns
+    /// infinite, queueing a path at every jump target on the way; @returns the gas it reached. With
+    /// @a _pauseAtSelectorTest, a path that reaches a selector test stops before it instead, its index, gas and memory
+    /// written back to it, and nothing is returned.
+    std::optional<GasMeter::GasConsumption> followPath(GasPath& _path, Search _search, bool _pauseAtSelectorTest = false);
     /// When the items from @a _index are a selector test of the dispatcher (DUP1, PUSH selector, EQ, PUSH tag, JUMPI)
     /// that @a _state decides as not taken, adds their gas to @a _gas, counts their steps and @returns true, leaving
     /// the state and its classes exactly as pricing them one by one would; else @returns false and leaves the figures

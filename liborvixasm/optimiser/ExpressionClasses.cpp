@@ -92,7 +92,7 @@ ExpressionClasses::Id ExpressionClasses::find(AssemblyItem const& _item, Ids con
         expression.id = Id(size());
         m_representatives.push_back(expression);
     }
-    m_expressions.insert(expression);
+    record(expression);
     return expression.id;
 }
 
@@ -103,7 +103,7 @@ void ExpressionClasses::forceEqual(Id _class, AssemblyItem const& _item, Ids con
         std::sort(expression.arguments.begin(), expression.arguments.end());
     if (_copyItem)
         expression.item = storeItem(_item);
-    m_expressions.insert(expression);
+    record(expression);
 }
 
 ExpressionClasses::Id ExpressionClasses::newClass(SourceLocation const& _location)
@@ -113,8 +113,60 @@ ExpressionClasses::Id ExpressionClasses::newClass(SourceLocation const& _locatio
     // The data keeps every new class apart from the placeholders of unseen stack elements, whose data is a height.
     expression.item = storeItem(AssemblyItem(UndefinedItem, (u256(1) << 255) + expression.id, _location));
     m_representatives.push_back(expression);
-    m_expressions.insert(expression);
+    record(expression);
     return expression.id;
+}
+
+ExpressionClasses::Id ExpressionClasses::lookUp(AssemblyItem const& _item, Ids const& _arguments) const
+{
+    Expression expression{c_noClass, &_item, _arguments, 0};
+    if (SemanticInformation::isCommutativeOperation(_item))
+        std::sort(expression.arguments.begin(), expression.arguments.end());
+    auto const it = m_expressions.find(expression);
+    return it == m_expressions.end() ? c_noClass : it->id;
+}
+
+void ExpressionClasses::checkpoint()
+{
+    m_checkpointHolds = true;
+    m_classesAtCheckpoint = m_representatives.size();
+    m_itemsAtCheckpoint = m_storedItems.size();
+    m_added.clear();
+}
+
+void ExpressionClasses::rollBack()
+{
+    assertOrThrow(m_checkpointHolds, OptimizerException, "No checkpoint to go back to.");
+    // The items the expressions point to are still stored while they are erased.
+    for (Expression const& expression : m_added)
+        m_expressions.erase(expression);
+    m_added.clear();
+    m_representatives.erase(m_representatives.begin() + std::ptrdiff_t(m_classesAtCheckpoint), m_representatives.end());
+    m_storedItems.erase(m_storedItems.begin() + std::ptrdiff_t(m_itemsAtCheckpoint), m_storedItems.end());
+    m_checkpointHolds = false;
+}
+
+bool ExpressionClasses::replaceConstant(Id _class, u256 const& _value)
+{
+    assertOrThrow(!m_checkpointHolds, OptimizerException, "A rollback could not restore the old constant.");
+    Expression& representative = m_representatives.at(_class);
+    if (!representative.item || representative.item->type() != Push)
+        return false;
+    AssemblyItem const pushed(_value, representative.item->location());
+    if (lookUp(pushed) != c_noClass)
+        return false;
+    auto const entry = m_expressions.find(representative);
+    assertOrThrow(entry != m_expressions.end() && entry->id == _class, OptimizerException, "");
+    m_expressions.erase(entry);
+    representative.item = storeItem(pushed);
+    record(representative);
+    return true;
+}
+
+void ExpressionClasses::record(Expression const& _expression)
+{
+    if (m_expressions.insert(_expression).second && m_checkpointHolds)
+        m_added.push_back(_expression);
 }
 
 bool ExpressionClasses::knownZero(Id _c) const

@@ -16,8 +16,8 @@ namespace dev::zol
 struct ExpressionTemplate;
 
 /// The value-numbering store of the optimiser's symbolic execution: every value is a class of expressions known to
-/// compute it. Classes are never merged or removed while the store lives, so an Id, a representative and an item
-/// address handed out stay valid.
+/// compute it. Classes are never merged, and removed only by taking the store back to a checkpoint, so an Id, a
+/// representative and an item address handed out before the checkpoint stay valid.
 class ExpressionClasses
 {
 public:
@@ -49,6 +49,22 @@ public:
     void forceEqual(Id _class, AssemblyItem const& _item, Ids const& _arguments, bool _copyItem = true);
     /// A class with no known content.
     Id newClass(SourceLocation const& _location);
+    /// The class of @a _item applied to @a _arguments when that expression is recorded, found as find finds it, but
+    /// neither simplified nor added; c_noClass otherwise.
+    Id lookUp(AssemblyItem const& _item, Ids const& _arguments = {}) const;
+
+    /// Starts a record of what is added to the store from now on, which rollBack takes away again; a new checkpoint
+    /// starts a new record.
+    void checkpoint();
+    /// Removes every class, expression and stored item added since the last checkpoint, and ends the record.
+    void rollBack();
+    /// The expressions added since the last checkpoint, in the order added, each with its class.
+    std::vector<Expression> const& expressionsSinceCheckpoint() const { return m_added; }
+    /// Makes @a _class, whose representative pushes a constant, the class of @a _value instead, as if it had been
+    /// made with that value; false, changing nothing, when the representative pushes no constant or an expression
+    /// recorded already pushes @a _value. Only the representative changes: expressions simplified by the old value
+    /// keep their classes, and the caller answers for them. Not while a checkpoint holds.
+    bool replaceConstant(Id _class, u256 const& _value);
 
     bool knownZero(Id _c) const;
     /// True when the rules fold ISZERO of the class to 0; may add that ISZERO expression.
@@ -79,11 +95,19 @@ private:
 
     /// The class that the simplification rules reduce @a _expression to, or c_noClass.
     Id tryToSimplify(Expression const& _expression);
+    /// Records @a _expression unless an equal one is recorded, noting it for rollBack while a checkpoint holds.
+    void record(Expression const& _expression);
 
     std::deque<Expression> m_representatives;
     /// Only looked up, never iterated: hashed.
     std::unordered_set<Expression, ExpressionHash> m_expressions;
     std::deque<AssemblyItem> m_storedItems;
+
+    /// Since the last checkpoint: whether one holds, the sizes at it, and the expressions recorded after it.
+    bool m_checkpointHolds = false;
+    size_t m_classesAtCheckpoint = 0;
+    size_t m_itemsAtCheckpoint = 0;
+    std::vector<Expression> m_added;
 };
 
 } // namespace dev::zol

@@ -195,6 +195,13 @@ bool KnownState::operator==(KnownState const& _other) const
     return !a && !b;
 }
 
+bool KnownState::holdsTheSame(KnownState const& _other) const
+{
+    return !m_tagUnions && !_other.m_tagUnions && m_stackHeight == _other.m_stackHeight &&
+           m_sequenceNumber == _other.m_sequenceNumber && m_knownWordLimit == _other.m_knownWordLimit &&
+           *m_keccak256Results == *_other.m_keccak256Results && *this == _other;
+}
+
 std::map<int, KnownState::Id> KnownState::stackElements() const
 {
     std::map<int, Id> elements;

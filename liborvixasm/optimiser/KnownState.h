@@ -62,6 +62,9 @@ public:
 
     /// Storage, memory and the stack (aligned at the top) agree.
     bool operator==(KnownState const& _other) const;
+    /// All that the state holds besides its store of classes agrees: the stack's height and elements, storage,
+    /// memory, the sequence number, the hashes and the limit of known words; and neither knows a tag union.
+    bool holdsTheSame(KnownState const& _other) const;
 
     std::shared_ptr<KnownState> copy() const { return std::make_shared<KnownState>(*this); }
 

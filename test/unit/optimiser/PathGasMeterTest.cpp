@@ -158,6 +158,89 @@ TEST(PathGasMeter, selectorTestInOneStepLeavesTheClassesOfTheWalk)
         EXPECT_EQ(classesAfter(tests, top), classesAfter(hidden, top)) << (top ? top->str() : "unknown");
 }
 
+TEST(PathGasMeter, callsShareTheWalkThroughTheSelectorTests)
+{
+    // A dispatcher as the code generator makes it: the free memory pointer is stored, the selector read from the call
+    // data, then one test a function, the first as the optimiser leaves it. The selectors 0x40 and 0x80 are constants
+    // of the code before the tests, 0x1234 is pushed by the function of 0x41, and the functions of 0x40, 0x41 and
+    // 0x80 read memory through the free memory pointer, priced only while the state knows it. The function of 0x1234
+    // holds enough branches for the first search to give up and the second to answer.
+    std::vector<u256> const selectors{3, 0x40, 0x41, 0x80, 0x1234};
+    AssemblyItems items{push(0x80), push(0x40), op(I::MSTORE), push(0), op(I::CALLDATALOAD)};
+    for (size_t i = 0; i < selectors.size(); ++i)
+        items = concat({items,
+                        i == 0 ? AssemblyItems{push(selectors[i]), op(I::DUP2)} : AssemblyItems{op(I::DUP1), push(selectors[i])},
+                        {op(I::EQ), pushTag(i + 1), op(I::JUMPI)}});
+    items = concat({items, {push(1), push(0), op(I::SSTORE), op(I::STOP)}});
+    AssemblyItems const readThroughPointer{push(0x40), op(I::MLOAD), push(0x100), op(I::ADD), op(I::MLOAD), op(I::STOP)};
+    items = concat({items, {tag(1), push(2), push(0), op(I::SSTORE), op(I::STOP)}});
+    items = concat({items, {tag(2)}, readThroughPointer});
+    items = concat({items, {tag(3), push(0x1234), push(1), op(I::SSTORE)}, readThroughPointer});
+    items = concat({items, {tag(4)}, readThroughPointer});
+    items = concat({items, {tag(5)}});
+    for (size_t i = 0; i < 70; ++i)
+    {
+        size_t const body = 2 * i + 101;
+        size_t const join = 2 * i + 102;
+        items = concat(
+            {items,
+             {push(0x20), op(I::CALLDATALOAD), push(i), op(I::EQ), op(I::ISZERO), pushTag(join), op(I::JUMPI), push(1),
+              pushTag(body), op(I::JUMPI), op(I::INVALID), tag(body), push(1), op(I::ADD), push(1), op(I::POP), tag(join)}});
+    }
+    items.push_back(op(I::STOP));
+
+    // The call's selector is the word the dispatcher reads.
+    auto prepare = [](KnownState& _state, u256 const& _selector)
+    {
+        ExpressionClasses& classes = _state.expressionClasses();
+        classes.forceEqual(classes.find(push(_selector)), op(I::CALLDATALOAD), {classes.find(push(0))});
+    };
+    auto oneByOne = [&](std::vector<u256> const& _calls)
+    {
+        std::vector<std::string> figures;
+        PathGasMeter meter(items, OrvixVersion());
+        for (u256 const& selector : _calls)
+        {
+            auto state = std::make_shared<KnownState>();
+            prepare(*state, selector);
+            std::ostringstream s;
+            s << meter.estimateMax(0, state);
+            figures.push_back(s.str());
+        }
+        return figures;
+    };
+    auto together = [&](std::vector<u256> const& _calls)
+    {
+        std::vector<std::string> figures;
+        for (GasMeter::GasConsumption const& gas : PathGasMeter(items, OrvixVersion()).estimateMaxOfCalls(_calls, prepare))
+        {
+            std::ostringstream s;
+            s << gas;
+            figures.push_back(s.str());
+        }
+        return figures;
+    };
+    std::vector<std::string> const figures = oneByOne(selectors);
+    // The code before the tests costs 3 + 3 + 12 (the store and three words of memory) + 3 + 3, a test 22, taken or
+    // not, and the function of 3 its tag and a first store.
+    EXPECT_EQ(figures[0], std::to_string(24 + 22 + 1 + 20006));
+    EXPECT_NE(figures[1], "[???]");
+    EXPECT_NE(figures[3], "[???]");
+    EXPECT_NE(figures[4], "[???]");
+    EXPECT_NE(figures[2], "[???]");
+    // In the order of the tests, backwards, with repeats, with selectors that no test has (to the fallback), and
+    // first a selector that the code before the tests pushes, or that a folded comparison gives.
+    for (std::vector<u256> const& calls :
+         {selectors, std::vector<u256>(selectors.rbegin(), selectors.rend()), std::vector<u256>{0x41, 0x41, 3, 0x80, 7},
+          std::vector<u256>{3, 0x41, 7, 0x1234}, std::vector<u256>{0x40, 0x41, 0x80}, std::vector<u256>{1, 3, 0x41}})
+    {
+        std::ostringstream order;
+        for (u256 const& selector : calls)
+            order << selector << " ";
+        EXPECT_EQ(together(calls), oneByOne(calls)) << order.str();
+    }
+}
+
 TEST(PathGasMeter, manyEqualBranchesGiveUp)
 {
     // Twenty diamonds with equally priced sides (the JUMPDEST pays for the other side's tag): about 2^20 paths, more

@@ -172,6 +172,48 @@ TEST_F(Classes, classesOfExpressions)
     EXPECT_NE(classes.newClass(SourceLocation()), classes.newClass(SourceLocation()));
 }
 
+TEST_F(Classes, rollBackToACheckpointAndReplaceAConstant)
+{
+    Id const selector = constant(0x1234);
+    classes.forceEqual(selector, op(I::CALLDATALOAD), {constant(0)});
+    EXPECT_EQ(apply(I::CALLDATALOAD, {constant(0)}), selector);
+    size_t const classesBefore = classes.size();
+
+    // What is added after the checkpoint, classes and the expressions of old classes alike, is recorded and goes.
+    classes.checkpoint();
+    Id const sum = apply(I::ADD, {constant(5), unknown(1)});
+    Id const three = constant(3);
+    Id const folded = apply(I::EQ, {three, selector});
+    EXPECT_TRUE(classes.knownZero(folded));
+    // The pushes of 5 and 3, the unknown, the sum, and the comparison in the class of 0.
+    auto const& added = classes.expressionsSinceCheckpoint();
+    ASSERT_EQ(added.size(), 5u);
+    EXPECT_EQ(added.front().id, classes.lookUp(push(5)));
+    EXPECT_EQ(added.back().id, folded);
+    classes.rollBack();
+    EXPECT_EQ(classes.size(), classesBefore);
+    EXPECT_EQ(classes.lookUp(push(5)), ExpressionClasses::c_noClass);
+    EXPECT_EQ(classes.lookUp(op(I::EQ), {three, selector}), ExpressionClasses::c_noClass);
+    // Made again, they get the same numbers.
+    EXPECT_EQ(apply(I::ADD, {constant(5), unknown(1)}), sum);
+    EXPECT_EQ(apply(I::EQ, {constant(3), selector}), folded);
+    EXPECT_THROW(classes.rollBack(), OptimizerException);
+
+    // The selector's class becomes the class of another constant; its other expressions stay with it.
+    EXPECT_FALSE(classes.replaceConstant(selector, 5));
+    EXPECT_FALSE(classes.replaceConstant(selector, 0));
+    EXPECT_FALSE(classes.replaceConstant(unknown(1), 9));
+    EXPECT_TRUE(classes.replaceConstant(selector, 0x42));
+    EXPECT_EQ(classes.lookUp(push(0x1234)), ExpressionClasses::c_noClass);
+    EXPECT_EQ(constant(0x42), selector);
+    EXPECT_EQ(*classes.knownConstant(selector), 0x42);
+    EXPECT_EQ(apply(I::CALLDATALOAD, {constant(0)}), selector);
+    EXPECT_TRUE(classes.knownZero(apply(I::EQ, {constant(0x1234), selector})));
+    EXPECT_FALSE(classes.knownZero(apply(I::EQ, {constant(0x42), selector})));
+    classes.checkpoint();
+    EXPECT_THROW(classes.replaceConstant(selector, 0x43), OptimizerException);
+}
+
 TEST(Patterns, matchingAndBindings)
 {
     ExpressionClasses classes;

@@ -130,12 +130,15 @@ TEST(GasEstimates, DocumentLayoutAndInfiniteFigures)
 
 TEST(GasEstimates, SharedMeterGivesEachQuestionsFigure)
 {
-    // The document asks one meter about every function; a meter of its own for each question gives the same figures.
-    for (bool optimize : {false, true})
+    // The document asks one meter about every function, the public ones along one walk through the dispatcher; a
+    // meter of its own for each question gives the same figures. The selector is read with a shift from draventhal
+    // on, with a division before.
+    for (auto const& [revision, optimize] : {pair{OrvixVersion::quevarium(), false}, pair{OrvixVersion::quevarium(), true},
+                                             pair{OrvixVersion::draventhal(), false}, pair{OrvixVersion::draventhal(), true}})
     {
-        Compiled const c(OrvixVersion::quevarium(), optimize);
+        Compiled const c(revision, optimize);
         Json::Value const gas = c.estimates();
-        SCOPED_TRACE((optimize ? "optimised: " : "") + gas.toStyledString());
+        SCOPED_TRACE(revision.name() + (optimize ? " optimised: " : ": ") + gas.toStyledString());
         GasEstimator const estimator(c.revision);
         for (string const& signature : gas["external"].getMemberNames())
             EXPECT_EQ(gas["external"][signature], GasEstimates::gasToJson(estimator.functionalEstimation(
