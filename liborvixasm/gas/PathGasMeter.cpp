@@ -277,6 +277,11 @@ void PathGasMeter::passSelectorTests(DispatchWalk& _walk, u256 const& _selector)
         std::optional<uint64_t> const pushOffset = selectorPushOffset(m_items, index);
         if (!pushOffset || m_items[index + *pushOffset].data() == _selector)
             return;
+        // A rollback restores the classes, not the walk's state: a test is tried only when the value on the stack is
+        // the selector's class, so that trying it reads no unseen element, whose placeholder the state would keep.
+        ExpressionClasses::Id const* top = state.knownStackElement(state.stackHeight());
+        if (!top || *top != _walk.selectorClass)
+            return;
         classes.checkpoint();
         GasMeter::GasConsumption gas = _walk.path.gas;
         bool passed = passUntakenSelectorTest(index, state, gas);
@@ -291,8 +296,7 @@ void PathGasMeter::passSelectorTests(DispatchWalk& _walk, u256 const& _selector)
             ExpressionClasses::Id const testedClass = classes.lookUp(AssemblyItem(tested));
             u256 const* constant = testedClass == ExpressionClasses::c_noClass ? nullptr : classes.knownConstant(testedClass);
             auto const& added = classes.expressionsSinceCheckpoint();
-            passed = state.relativeStackElement(0) == _walk.selectorClass && testedClass != _walk.selectorClass && constant &&
-                     *constant == tested &&
+            passed = testedClass != _walk.selectorClass && constant && *constant == tested &&
                      std::none_of(added.begin(), added.end(),
                                   [&](ExpressionClasses::Expression const& _expression)
                                   { return _expression.id == _walk.selectorClass; });

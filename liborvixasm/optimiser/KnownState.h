@@ -70,6 +70,8 @@ public:
 
     /// The class of the element at absolute height @a _stackHeight, recording a placeholder when unseen.
     Id stackElement(int _stackHeight, SourceLocation const& _location);
+    /// The class of the element at absolute height @a _stackHeight when it has been seen, else null; records nothing.
+    Id const* knownStackElement(int _stackHeight) const { return m_stack.find(_stackHeight); }
     /// The element at @a _offset from the top: 0 is the top, -1 the element below it.
     Id relativeStackElement(int _offset, SourceLocation const& _location = SourceLocation())
     {

@@ -241,6 +241,41 @@ TEST(PathGasMeter, callsShareTheWalkThroughTheSelectorTests)
     }
 }
 
+TEST(PathGasMeter, sharedWalkLeavesAnUnseenTopUnseen)
+{
+    // The code starts with a selector test of an unseen stack element, in both forms: its comparison is undecided, so
+    // both ways are priced, and the dearer one, falling through to a first store, gives the figure.
+    auto prepare = [](KnownState& _state, u256 const& _selector)
+    {
+        ExpressionClasses& classes = _state.expressionClasses();
+        classes.forceEqual(classes.find(push(_selector)), op(I::CALLDATALOAD), {classes.find(push(0))});
+    };
+    for (auto const& [form, test] : {std::pair{"DUP1 PUSH", AssemblyItems{op(I::DUP1), push(5)}},
+                                     std::pair{"PUSH DUP2", AssemblyItems{push(5), op(I::DUP2)}}})
+    {
+        AssemblyItems const items = concat(
+            {test, {op(I::EQ), pushTag(1), op(I::JUMPI), push(1), push(0), op(I::SSTORE), op(I::STOP), tag(1), op(I::STOP)}});
+        // The second call goes on from the walk that the first left; 5 is the selector of the test.
+        for (std::vector<u256> const& calls : {std::vector<u256>{7, 8}, std::vector<u256>{5, 6}})
+        {
+            std::vector<GasMeter::GasConsumption> const shared =
+                PathGasMeter(items, OrvixVersion()).estimateMaxOfCalls(calls, prepare);
+            ASSERT_EQ(shared.size(), calls.size());
+            for (size_t i = 0; i < calls.size(); ++i)
+            {
+                auto state = std::make_shared<KnownState>();
+                prepare(*state, calls[i]);
+                std::ostringstream own;
+                std::ostringstream together;
+                own << PathGasMeter(items, OrvixVersion()).estimateMax(0, state);
+                together << shared[i];
+                EXPECT_EQ(own.str(), std::to_string(22 + 20006));
+                EXPECT_EQ(together.str(), own.str()) << form << ", selector " << calls[i];
+            }
+        }
+    }
+}
+
 TEST(PathGasMeter, manyEqualBranchesGiveUp)
 {
     // Twenty diamonds with equally priced sides (the JUMPDEST pays for the other side's tag): about 2^20 paths, more
