@@ -122,14 +122,17 @@ TEST(PathGasMeter, selectorTestInOneStepLeavesTheClassesOfTheWalk)
     // A JUMPDEST before each JUMPI hides the selector tests from the one-step pricing and adds no class, so the walk
     // over the hidden tests must leave the store of classes as the one step does, numbers included. The third test
     // compares with CALLVALUE, which the state cannot decide. No item pushes 1, so that the question whether a
-    // condition of 0 is non-zero is what adds the class of 1.
-    auto dispatcher = [](bool _hidden)
+    // condition of 0 is non-zero is what adds the class of 1. With the push first, the tests are read as the optimiser
+    // leaves the first.
+    auto dispatcher = [](bool _hidden, bool _pushFirst)
     {
         AssemblyItems items;
         for (size_t selector = 2; selector <= 5; ++selector)
         {
-            items =
-                concat({items, {op(I::DUP1), selector == 4 ? op(I::CALLVALUE) : push(selector), op(I::EQ), pushTag(selector)}});
+            AssemblyItem const pushed = selector == 4 ? op(I::CALLVALUE) : push(selector);
+            items = concat({items,
+                            _pushFirst ? AssemblyItems{pushed, op(I::DUP2)} : AssemblyItems{op(I::DUP1), pushed},
+                            {op(I::EQ), pushTag(selector)}});
             if (_hidden)
                 items.push_back(op(I::JUMPDEST));
             items.push_back(op(I::JUMPI));
@@ -152,10 +155,14 @@ TEST(PathGasMeter, selectorTestInOneStepLeavesTheClassesOfTheWalk)
             classes.push_back(store.fullDAGToString(id));
         return classes;
     };
-    AssemblyItems const tests = dispatcher(false);
-    AssemblyItems const hidden = dispatcher(true);
-    for (std::optional<u256> top : {std::optional<u256>(9), std::optional<u256>(3), std::optional<u256>()})
-        EXPECT_EQ(classesAfter(tests, top), classesAfter(hidden, top)) << (top ? top->str() : "unknown");
+    for (bool pushFirst : {false, true})
+    {
+        AssemblyItems const tests = dispatcher(false, pushFirst);
+        AssemblyItems const hidden = dispatcher(true, pushFirst);
+        for (std::optional<u256> top : {std::optional<u256>(9), std::optional<u256>(3), std::optional<u256>()})
+            EXPECT_EQ(classesAfter(tests, top), classesAfter(hidden, top))
+                << (top ? top->str() : "unknown") << (pushFirst ? ", push first" : "");
+    }
 }
 
 TEST(PathGasMeter, callsShareTheWalkThroughTheSelectorTests)
