@@ -17,9 +17,9 @@ using namespace dev::zol;
 namespace
 {
 
-/// The dispatcher's test of one selector: DUP1, PUSH selector, EQ, PUSH tag, JUMPI. The function of the i-th
-/// selector is reached through the i - 1 tests before it, so these runs are most of what a contract of many public
-/// functions prices.
+/// The dispatcher's test of one selector: DUP1, PUSH selector, EQ, PUSH tag, JUMPI, or, as the optimiser leaves the
+/// first, PUSH selector, DUP2, EQ, PUSH tag, JUMPI. The function of the i-th selector is reached through the i - 1
+/// tests before it, so these runs are most of what a contract of many public functions prices.
 constexpr size_t c_selectorTestLength = 5;
 
 bool isInstruction(AssemblyItem const& _item, Instruction _instruction)

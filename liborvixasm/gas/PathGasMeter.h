@@ -33,7 +33,8 @@ struct GasPath
 
 /// The largest gas bound over all paths from an item until execution stops, following the jumps the symbolic state
 /// resolves; infinite for an unknown jump target, a loop or an unbounded item. One meter answers any number of
-/// questions about its items, each from nothing: only the index of their tags, built with the meter, is shared.
+/// questions about its items, estimateMax each from nothing: only the index of their tags, built with the meter, is
+/// shared, and the calls that estimateMaxOfCalls is asked about share their walk through the selector tests.
 ///
 /// A question is answered by up to two searches. The first follows the waiting paths from the largest item index
 /// down and drops a path sent to an item that a path with more gas was sent to before. If it prices more than
@@ -119,10 +120,11 @@ private:
     /// @a _pauseAtSelectorTest, a path that reaches a selector test stops before it instead, its index, gas and memory
     /// written back to it, and nothing is returned.
     std::optional<GasMeter::GasConsumption> followPath(GasPath& _path, Search _search, bool _pauseAtSelectorTest = false);
-    /// When the items from @a _index are a selector test of the dispatcher (DUP1, PUSH selector, EQ, PUSH tag, JUMPI)
-    /// that @a _state decides as not taken, adds their gas to @a _gas, counts their steps and @returns true, leaving
-    /// the state and its classes exactly as pricing them one by one would; else @returns false and leaves the figures
-    /// to the item-by-item walk, which makes again, and finds, each look-up made before the test was refused.
+    /// When the items from @a _index are a selector test of the dispatcher (DUP1, PUSH selector, EQ, PUSH tag, JUMPI,
+    /// or PUSH selector, DUP2, EQ, PUSH tag, JUMPI) that @a _state decides as not taken, adds their gas to @a _gas,
+    /// counts their steps and @returns true, leaving the state and its classes exactly as pricing them one by one
+    /// would; else @returns false and leaves the figures to the item-by-item walk, which makes again, and finds, each
+    /// look-up made before the test was refused.
     bool passUntakenSelectorTest(uint64_t _index, KnownState& _state, GasMeter::GasConsumption& _gas);
     /// The index of the Tag item of @a _tag, or the end of the items when there is none.
     uint64_t tagPosition(u256 const& _tag) const;
