@@ -168,6 +168,8 @@ PathGasMeter::estimateMaxOfCalls(std::vector<u256> const& _selectors,
     for (u256 const& selector : _selectors)
     {
         std::optional<GasMeter::GasConsumption> gas;
+        // A call whose walk reaches no selector test, the code before the tests branching or ending, leaves the
+        // later calls to be asked one by one, so that none of them walks up to the tests twice in vain.
         if (sharing)
         {
             gas = estimateMaxOfCall(walk, selector, _prepare);
@@ -188,10 +190,8 @@ std::optional<GasMeter::GasConsumption>
 PathGasMeter::estimateMaxOfCall(std::unique_ptr<DispatchWalk>& _walk, u256 const& _selector,
                                 std::function<void(KnownState&, u256 const&)> const& _prepare)
 {
-    if (!_walk)
+    if (!_walk || !rebind(*_walk, _selector, _prepare))
         _walk = walkToSelectorTests(_selector, _prepare);
-    else if (!rebind(*_walk, _selector, _prepare))
-        return std::nullopt;
     if (!_walk)
         return std::nullopt;
     passSelectorTests(*_walk, _selector);
@@ -221,7 +221,8 @@ PathGasMeter::walkToSelectorTests(u256 const& _selector, std::function<void(Know
         return nullptr;
     walk->steps = m_stepsTaken;
 
-    walk->preambleExpressions = walk->classes->expressionsSinceCheckpoint();
+    for (ExpressionClasses::Expression const* expression : walk->classes->expressionsSinceCheckpoint())
+        walk->preambleExpressions.push_back(*expression);
     AssemblyItem const* selectorItem = walk->classes->representative(walk->selectorClass).item;
     auto const selectorEntry =
         std::find_if(walk->preambleExpressions.begin(), walk->preambleExpressions.end(),
@@ -239,8 +240,8 @@ PathGasMeter::walkToSelectorTests(u256 const& _selector, std::function<void(Know
 bool PathGasMeter::rebind(DispatchWalk& _walk, u256 const& _selector,
                           std::function<void(KnownState&, u256 const&)> const& _prepare)
 {
-    // The call's own preparation would find a class the walk made for that constant already: replaceConstant
-    // refuses such a selector, a later call of one of the tests passed among them.
+    // A class of the walk that pushes the selector already, a constant of the code before the tests or the selector
+    // of a test passed, is one that the call's own preparation would have found: replaceConstant refuses it.
     if (!_walk.classes->replaceConstant(_walk.selectorClass, _selector))
         return false;
     _walk.preambleExpressions[_walk.selectorEntry].item = _walk.classes->representative(_walk.selectorClass).item;
@@ -298,8 +299,8 @@ void PathGasMeter::passSelectorTests(DispatchWalk& _walk, u256 const& _selector)
             auto const& added = classes.expressionsSinceCheckpoint();
             passed = testedClass != _walk.selectorClass && constant && *constant == tested &&
                      std::none_of(added.begin(), added.end(),
-                                  [&](ExpressionClasses::Expression const& _expression)
-                                  { return _expression.id == _walk.selectorClass; });
+                                  [&](ExpressionClasses::Expression const* _expression)
+                                  { return _expression->id == _walk.selectorClass; });
         }
         if (!passed)
         {

@@ -89,12 +89,14 @@ private:
     /// @a _gas.
     std::optional<GasMeter::GasConsumption> continueSearch(Search _search, size_t _pathsTaken, GasMeter::GasConsumption _gas);
 
-    /// The call's figure from @a _walk, made or moved on to the call's own selector test, or nothing when the walk
-    /// cannot stand where the call's own would; @a _walk is then of no further use.
+    /// The call's figure from @a _walk, moved on to the call's own selector test, or from a walk made for the call
+    /// when there is none or it cannot stand where the call's own would; nothing, and no walk, when the call's own
+    /// walk reaches no selector test.
     std::optional<GasMeter::GasConsumption> estimateMaxOfCall(std::unique_ptr<DispatchWalk>& _walk, u256 const& _selector,
                                                               std::function<void(KnownState&, u256 const&)> const& _prepare);
     /// Prepares a call with @a _selector in a store of its own and follows its first path, as the first search does,
-    /// up to the first selector test; nothing when the path branches, stops or prices no selector before it.
+    /// up to the first selector test; nothing when the preparation pushes no @a _selector or the path branches or
+    /// ends before a selector test.
     std::unique_ptr<DispatchWalk> walkToSelectorTests(u256 const& _selector,
                                                       std::function<void(KnownState&, u256 const&)> const& _prepare);
     /// Binds the selector's class of @a _walk to @a _selector; true when the call's own walk up to the first selector

@@ -138,8 +138,8 @@ void ExpressionClasses::rollBack()
 {
     assertOrThrow(m_checkpointHolds, OptimizerException, "No checkpoint to go back to.");
     // The items the expressions point to are still stored while they are erased.
-    for (Expression const& expression : m_added)
-        m_expressions.erase(expression);
+    for (Expression const* expression : m_added)
+        m_expressions.erase(m_expressions.find(*expression));
     m_added.clear();
     m_representatives.erase(m_representatives.begin() + std::ptrdiff_t(m_classesAtCheckpoint), m_representatives.end());
     m_storedItems.erase(m_storedItems.begin() + std::ptrdiff_t(m_itemsAtCheckpoint), m_storedItems.end());
@@ -165,8 +165,9 @@ bool ExpressionClasses::replaceConstant(Id _class, u256 const& _value)
 
 void ExpressionClasses::record(Expression const& _expression)
 {
-    if (m_expressions.insert(_expression).second && m_checkpointHolds)
-        m_added.push_back(_expression);
+    auto const [recorded, added] = m_expressions.insert(_expression);
+    if (added && m_checkpointHolds)
+        m_added.push_back(&*recorded);
 }
 
 bool ExpressionClasses::knownZero(Id _c) const

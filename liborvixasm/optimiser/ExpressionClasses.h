@@ -58,8 +58,9 @@ public:
     void checkpoint();
     /// Removes every class, expression and stored item added since the last checkpoint, and ends the record.
     void rollBack();
-    /// The expressions added since the last checkpoint, in the order added, each with its class.
-    std::vector<Expression> const& expressionsSinceCheckpoint() const { return m_added; }
+    /// The expressions added since the last checkpoint, in the order added, each with its class; valid until a
+    /// rollback removes them.
+    std::vector<Expression const*> const& expressionsSinceCheckpoint() const { return m_added; }
     /// Makes @a _class, whose representative pushes a constant, the class of @a _value instead, as if it had been
     /// made with that value; false, changing nothing, when the representative pushes no constant or an expression
     /// recorded already pushes @a _value. Only the representative changes: expressions simplified by the old value
@@ -107,7 +108,7 @@ private:
     bool m_checkpointHolds = false;
     size_t m_classesAtCheckpoint = 0;
     size_t m_itemsAtCheckpoint = 0;
-    std::vector<Expression> m_added;
+    std::vector<Expression const*> m_added;
 };
 
 } // namespace dev::zol

@@ -188,8 +188,8 @@ TEST_F(Classes, rollBackToACheckpointAndReplaceAConstant)
     // The pushes of 5 and 3, the unknown, the sum, and the comparison in the class of 0.
     auto const& added = classes.expressionsSinceCheckpoint();
     ASSERT_EQ(added.size(), 5u);
-    EXPECT_EQ(added.front().id, classes.lookUp(push(5)));
-    EXPECT_EQ(added.back().id, folded);
+    EXPECT_EQ(added.front()->id, classes.lookUp(push(5)));
+    EXPECT_EQ(added.back()->id, folded);
     classes.rollBack();
     EXPECT_EQ(classes.size(), classesBefore);
     EXPECT_EQ(classes.lookUp(push(5)), ExpressionClasses::c_noClass);
