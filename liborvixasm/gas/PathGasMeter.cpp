@@ -164,16 +164,17 @@ PathGasMeter::estimateMaxOfCalls(std::vector<u256> const& _selectors,
 {
     std::vector<GasMeter::GasConsumption> figures;
     std::unique_ptr<DispatchWalk> walk;
-    bool sharing = true;
+    // A call's walk reaches no selector test when the code before the tests branches or ends there, or when the
+    // first test is the call's own in a form of its own (the optimiser tests a selector of 0 with ISZERO). After two
+    // such calls in a row the rest are asked one by one, so that they do not walk up to the tests twice in vain.
+    size_t walksInVain = 0;
     for (u256 const& selector : _selectors)
     {
         std::optional<GasMeter::GasConsumption> gas;
-        // A call whose walk reaches no selector test, the code before the tests branching or ending, leaves the
-        // later calls to be asked one by one, so that none of them walks up to the tests twice in vain.
-        if (sharing)
+        if (walksInVain < 2)
         {
             gas = estimateMaxOfCall(walk, selector, _prepare);
-            sharing = gas.has_value();
+            walksInVain = gas ? 0 : walksInVain + 1;
         }
         if (!gas)
         {
