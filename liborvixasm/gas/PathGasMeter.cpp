@@ -158,9 +158,8 @@ struct PathGasMeter::DispatchWalk
     size_t preambleSteps = 0;
 };
 
-std::vector<GasMeter::GasConsumption>
-PathGasMeter::estimateMaxOfCalls(std::vector<u256> const& _selectors,
-                                 std::function<void(KnownState&, u256 const&)> const& _prepare)
+std::vector<GasMeter::GasConsumption> PathGasMeter::estimateMaxOfCalls(std::vector<u256> const& _selectors,
+                                                                       CallPreparation const& _prepare)
 {
     std::vector<GasMeter::GasConsumption> figures;
     std::unique_ptr<DispatchWalk> walk;
@@ -187,9 +186,8 @@ PathGasMeter::estimateMaxOfCalls(std::vector<u256> const& _selectors,
     return figures;
 }
 
-std::optional<GasMeter::GasConsumption>
-PathGasMeter::estimateMaxOfCall(std::unique_ptr<DispatchWalk>& _walk, u256 const& _selector,
-                                std::function<void(KnownState&, u256 const&)> const& _prepare)
+std::optional<GasMeter::GasConsumption> PathGasMeter::estimateMaxOfCall(std::unique_ptr<DispatchWalk>& _walk,
+                                                                        u256 const& _selector, CallPreparation const& _prepare)
 {
     if (!_walk || !rebind(*_walk, _selector, _prepare))
         _walk = walkToSelectorTests(_selector, _prepare);
@@ -199,8 +197,8 @@ PathGasMeter::estimateMaxOfCall(std::unique_ptr<DispatchWalk>& _walk, u256 const
     return searchFromWalk(*_walk);
 }
 
-std::unique_ptr<PathGasMeter::DispatchWalk>
-PathGasMeter::walkToSelectorTests(u256 const& _selector, std::function<void(KnownState&, u256 const&)> const& _prepare)
+std::unique_ptr<PathGasMeter::DispatchWalk> PathGasMeter::walkToSelectorTests(u256 const& _selector,
+                                                                              CallPreparation const& _prepare)
 {
     auto walk = std::make_unique<DispatchWalk>();
     walk->classes = std::make_shared<ExpressionClasses>();
@@ -238,8 +236,7 @@ PathGasMeter::walkToSelectorTests(u256 const& _selector, std::function<void(Know
     return walk;
 }
 
-bool PathGasMeter::rebind(DispatchWalk& _walk, u256 const& _selector,
-                          std::function<void(KnownState&, u256 const&)> const& _prepare)
+bool PathGasMeter::rebind(DispatchWalk& _walk, u256 const& _selector, CallPreparation const& _prepare)
 {
     // A class of the walk that pushes the selector already, a constant of the code before the tests or the selector
     // of a test passed, is one that the call's own preparation would have found: replaceConstant refuses it.

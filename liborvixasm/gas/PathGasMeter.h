@@ -48,6 +48,9 @@ public:
 
     GasMeter::GasConsumption estimateMax(uint64_t _startIndex, std::shared_ptr<KnownState> const& _state);
 
+    /// Tells an empty state what a call with the selector holds.
+    using CallPreparation = std::function<void(KnownState&, u256 const& _selector)>;
+
     /// For each of @a _selectors in turn, the figure estimateMax(0, state) gives, where state is an empty state that
     /// @a _prepare has told what a call with that selector holds, the selector itself among it as a pushed constant.
     /// Asked one by one, the i-th call of a dispatcher walks the i - 1 selector tests before its own; here the calls
@@ -55,9 +58,8 @@ public:
     /// functions is walked once, not n times. A call goes on from that walk only when the walk stands exactly where
     /// its own would, classes and their numbers included, and is asked on its own otherwise: the figures are the
     /// same either way.
-    std::vector<GasMeter::GasConsumption>
-    estimateMaxOfCalls(std::vector<u256> const& _selectors,
-                       std::function<void(KnownState&, u256 const& _selector)> const& _prepare);
+    std::vector<GasMeter::GasConsumption> estimateMaxOfCalls(std::vector<u256> const& _selectors,
+                                                             CallPreparation const& _prepare);
 
     /// Paths taken off the queue after which a search gives up as infinite, with no second search.
     static constexpr size_t c_maxPaths = 100000;
@@ -93,15 +95,14 @@ private:
     /// when there is none or it cannot stand where the call's own would; nothing, and no walk, when the call's own
     /// walk reaches no selector test.
     std::optional<GasMeter::GasConsumption> estimateMaxOfCall(std::unique_ptr<DispatchWalk>& _walk, u256 const& _selector,
-                                                              std::function<void(KnownState&, u256 const&)> const& _prepare);
+                                                              CallPreparation const& _prepare);
     /// Prepares a call with @a _selector in a store of its own and follows its first path, as the first search does,
     /// up to the first selector test; nothing when the preparation pushes no @a _selector or the path branches or
     /// ends before a selector test.
-    std::unique_ptr<DispatchWalk> walkToSelectorTests(u256 const& _selector,
-                                                      std::function<void(KnownState&, u256 const&)> const& _prepare);
+    std::unique_ptr<DispatchWalk> walkToSelectorTests(u256 const& _selector, CallPreparation const& _prepare);
     /// Binds the selector's class of @a _walk to @a _selector; true when the call's own walk up to the first selector
     /// test, made afresh, made the same classes in the same order and stands where the walk stood there.
-    bool rebind(DispatchWalk& _walk, u256 const& _selector, std::function<void(KnownState&, u256 const&)> const& _prepare);
+    bool rebind(DispatchWalk& _walk, u256 const& _selector, CallPreparation const& _prepare);
     /// Moves @a _walk over the selector tests before the one of @a _selector, each one that the state decides as not
     /// taken by the selector's class alone.
     void passSelectorTests(DispatchWalk& _walk, u256 const& _selector);
