@@ -2,6 +2,8 @@
 
 #include <libcorvel/ast/types/TypesForward.h>
 
+#include <libcore/Common.h>
+
 namespace dev::corvel
 {
 
@@ -64,7 +66,7 @@ public:
     /// Executes INVALID when `length` elements of `_elementSize` bytes and `_headerSize` bytes more would pass
     /// 2^64 bytes, before any memory size is computed from the length; a static length that fits emits nothing.
     /// Stack: length -> length
-    void checkMemorySize(ArrayType const& _arrayType, unsigned _elementSize, unsigned _headerSize) const;
+    void checkMemorySize(ArrayType const& _arrayType, bigint const& _elementSize, unsigned _headerSize) const;
     /// The reference may lie `_stackDepth` slots below the top.
     /// Stack: ref [length] w1 ... wD -> ref [length] w1 ... wD length
     void retrieveLength(ArrayType const& _arrayType, unsigned _stackDepth = 0) const;

@@ -5,10 +5,13 @@
 #include <libcorvel/codegen/CompilerContext.h>
 #include <libcorvel/codegen/CompilerUtils.h>
 #include <libcorvel/codegen/LValue.h>
+#include <libcorvel/codegen/abi/MemoryBounds.h>
 
 #include <libcorvel/ast/Types.h>
 
 #include <libcore/Assertions.h>
+
+#include <optional>
 
 using namespace dev;
 using namespace dev::corvel;
@@ -89,12 +92,12 @@ void ArrayUtils::convertLengthToSize(ArrayType const& _arrayType, bool _pad) con
                   << Instruction::MUL;
 }
 
-void ArrayUtils::checkMemorySize(ArrayType const& _arrayType, unsigned _elementSize, unsigned _headerSize) const
+void ArrayUtils::checkMemorySize(ArrayType const& _arrayType, bigint const& _elementSize, unsigned _headerSize) const
 {
-    u256 const maxLength = ((u256(1) << 64) - _headerSize) / _elementSize;
-    if (!_arrayType.isDynamicallySized() && _arrayType.length() <= maxLength)
+    std::optional<u256> const maxLength = memoryLengthBound(_arrayType, _elementSize, _headerSize);
+    if (!maxLength)
         return;
-    m_context << Instruction::DUP1 << maxLength << Instruction::LT; // length tooLong
+    m_context << Instruction::DUP1 << *maxLength << Instruction::LT; // length tooLong
     m_context.appendConditionalInvalid();
 }
 
@@ -299,8 +302,8 @@ void copyStorageArrayToMemory(CompilerContext& _context, ArrayType const& _sourc
                    "Storage element of zero size.");
     arrays.retrieveLength(_sourceType); // target sref length
     // The bound is that of the array's encoding with its length word, whether or not this copy writes the length:
-    // every path from storage into memory (a copy, an encoding by either coder, a packed encoding or hash) then
-    // refuses the same lengths.
+    // every encoding by either coder, packed or not, then refuses the same lengths, and so does a copy of an array of
+    // value types. A copy of an array of arrays allocates each element apart and refuses shorter ones.
     arrays.checkMemorySize(_sourceType, w, _sourceType.isDynamicallySized() ? 0x20 : 0);
     _context << Instruction::DUP1 << Instruction::ISZERO;
     zol::AssemblyItem loopExit = _context.appendConditionalJump();

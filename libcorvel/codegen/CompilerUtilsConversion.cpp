@@ -5,6 +5,7 @@
 #include <libcorvel/codegen/ArrayUtils.h>
 #include <libcorvel/codegen/LValue.h>
 #include <libcorvel/codegen/StackReach.h>
+#include <libcorvel/codegen/abi/MemoryBounds.h>
 
 #include <libcorvel/ast/AST.h>
 #include <libcorvel/ast/Types.h>
@@ -109,9 +110,10 @@ void copyArrayToFreshMemory(CompilerUtils& _utils, CompilerContext& _context, Ar
     ArrayUtils arrayUtils(_context);
     // Stack: sourceRef
     arrayUtils.retrieveLength(_source); // sourceRef length
-    // Call-data lengths are bounded by their decoding; a storage length can be anything.
+    // Call-data lengths are bounded by their decoding; a storage length can be anything. The elements are copied
+    // one by one below, each into memory of its own: the bound counts that memory besides their words here.
     if (_source.location() == DataLocation::Storage)
-        arrayUtils.checkMemorySize(_source, _target.isByteArray() ? 1 : _target.baseType()->memoryHeadSize(),
+        arrayUtils.checkMemorySize(_source, _target.isByteArray() ? 1 : copiedElementSize(*_target.baseType()),
                                    _target.isDynamicallySized() ? 0x20 : 0);
     _context << Instruction::DUP1;                 // sourceRef length length
     arrayUtils.convertLengthToSize(_target, true); // sourceRef length size

@@ -11,10 +11,10 @@
 // `true` and `false`, "text" for the text's bytes left-aligned and padded with zeros to a multiple of 32 bytes,
 // and hex"0a0b" for exactly the bytes given, unpadded.
 // The result FAILURE expects the call to fail without return data, INVALID more narrowly to end on the invalid
-// instruction (not to run out of gas, say). Further lines:
+// instruction (not to run out of gas, say), and OUT OF GAS to run out of gas. Further lines:
 //
-//     // constructor(uint256), 2 pim: 7      the deployment (first line only; FAILURE or INVALID after "->" expects
-//                                            it to fail)
+//     // constructor(uint256), 2 pim: 7      the deployment (first line only; FAILURE, INVALID or OUT OF GAS after
+//                                            "->" expects it to fail)
 //     // slot 0x01: 5                         storage slot of the contract after the calls above it
 //     // revision >= quevarium                the oldest revision the case suits (first lines only)
 //     // both coders                          runs the case once more with the version-2 coder (first lines only)
@@ -75,7 +75,8 @@ struct Call
     u256 value;
     bytes arguments;
     bool expectFailure = false;
-    bool expectInvalid = false;
+    /// The way a failure must end, where the expectation names one.
+    std::optional<dev::test::Outcome> failureOutcome;
     bytes expectedOutput;
     /// A storage check instead of a call.
     std::optional<std::pair<u256, u256>> slot;
@@ -198,10 +199,13 @@ Call parseCall(std::string const& _text, unsigned _line)
         call.arguments = parseWords(trim(rest.substr(1)));
     else if (!rest.empty())
         throw std::runtime_error("unexpected text: " + rest);
-    if (results == "FAILURE" || results == "INVALID")
+    if (results == "FAILURE" || results == "INVALID" || results == "OUT OF GAS")
     {
         call.expectFailure = true;
-        call.expectInvalid = results == "INVALID";
+        if (results == "INVALID")
+            call.failureOutcome = dev::test::Outcome::InvalidInstruction;
+        else if (results == "OUT OF GAS")
+            call.failureOutcome = dev::test::Outcome::OutOfGas;
     }
     else
         call.expectedOutput = parseWords(results);
@@ -507,9 +511,9 @@ std::vector<std::string> runCase(TestCase const& _case, std::string const& _sour
     {
         if (deployed.success())
             failures.push_back("the deployment succeeded, but FAILURE was expected");
-        else if (_case.constructor->expectInvalid && deployed.outcome != dev::test::Outcome::InvalidInstruction)
-            failures.push_back("the deployment failed (outcome " + std::to_string(int(deployed.outcome)) +
-                               "), but INVALID was expected");
+        else if (_case.constructor->failureOutcome && deployed.outcome != *_case.constructor->failureOutcome)
+            failures.push_back("the deployment failed (outcome " + std::to_string(int(deployed.outcome)) + "), but outcome " +
+                               std::to_string(int(*_case.constructor->failureOutcome)) + " was expected");
         return failures;
     }
     if (!deployed.identity)
@@ -536,7 +540,7 @@ std::vector<std::string> runCase(TestCase const& _case, std::string const& _sour
                 failures.push_back(where + "succeeded with " + hexOf(result.output));
             else if (!result.output.empty())
                 failures.push_back(where + "failed with data " + hexOf(result.output));
-            else if (call.expectInvalid && result.outcome != dev::test::Outcome::InvalidInstruction)
+            else if (call.failureOutcome && result.outcome != *call.failureOutcome)
                 failures.push_back(where + "failed (outcome " + std::to_string(int(result.outcome)) + ")");
         }
         else if (!result.success())

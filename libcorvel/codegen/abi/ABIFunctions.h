@@ -50,7 +50,7 @@ private:
     /// Stops with INVALID a storage array whose encoding, `_elementSize` bytes an element and `_headerSize` more,
     /// would pass 2^64 bytes, before it is written: a line on the variable `length` that follows the line defining it,
     /// empty for a static length that fits.
-    static std::string storageLengthCheck(ArrayType const& _from, unsigned _elementSize, unsigned _headerSize);
+    static std::string storageLengthCheck(ArrayType const& _from, bigint const& _elementSize, unsigned _headerSize);
     /// The value of `_type` found at `_byteOffset` of the storage word `_slotValue`, in the form a storage load leaves
     /// on the stack (right-aligned narrow values cleaned or sign-extended, byte values and external functions
     /// left-aligned), as an expression.

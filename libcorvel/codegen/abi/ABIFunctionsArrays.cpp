@@ -1,12 +1,16 @@
 // Encoders of arrays, byte arrays and structs from call data, memory and storage.
 #include <libcorvel/codegen/abi/ABIFunctions.h>
 
+#include <libcorvel/codegen/abi/MemoryBounds.h>
+
 #include <libcorvel/ast/AST.h>
 #include <libcorvel/ast/Types.h>
 
 #include <libcore/Assertions.h>
 #include <libcore/CommonData.h>
 #include <libcore/Whiskers.h>
+
+#include <optional>
 
 using namespace dev;
 using namespace dev::corvel;
@@ -33,13 +37,12 @@ std::string comment(Type const& _from, Type const& _to)
 
 } // namespace
 
-std::string ABIFunctions::storageLengthCheck(ArrayType const& _from, unsigned _elementSize, unsigned _headerSize)
+std::string ABIFunctions::storageLengthCheck(ArrayType const& _from, bigint const& _elementSize, unsigned _headerSize)
 {
-    // A length read from storage can be anything, and sizes computed from it could wrap.
-    u256 const maxLength = ((u256(1) << 64) - _headerSize) / _elementSize;
-    if (!_from.isDynamicallySized() && _from.length() <= maxLength)
+    std::optional<u256> const maxLength = memoryLengthBound(_from, _elementSize, _headerSize);
+    if (!maxLength)
         return "";
-    return "\n        if gt(length, " + hexNumber(maxLength) + ") { invalid() }";
+    return "\n        if gt(length, " + hexNumber(*maxLength) + ") { invalid() }";
 }
 
 std::string ABIFunctions::abiEncodingFunctionCalldataArray(Type const& _from, Type const& _to, bool _encodeAsLibraryTypes)
@@ -94,10 +97,9 @@ std::string ABIFunctions::abiEncodingFunctionSimpleArray(ArrayType const& _from,
             std::string const encoder = abiEncodingFunction(fromBase, *_to.baseType(), _encodeAsLibraryTypes, false);
             std::string const next = nextArrayElementFunction(_from);
             unsigned const headerSize = _to.isDynamicallySized() ? 0x20 : 0;
-            std::string const check =
-                _from.location() == DataLocation::Storage
-                    ? storageLengthCheck(_from, dynamicBase ? 0x20 : _to.baseType()->calldataEncodedSize(), headerSize)
-                    : "";
+            std::string const check = _from.location() == DataLocation::Storage
+                                          ? storageLengthCheck(_from, encodedElementSize(*_to.baseType()), headerSize)
+                                          : "";
             std::string loopBody;
             if (dynamicBase)
                 loopBody = "mstore(pos, sub(tail, headStart))\n            tail := " + encoder + "(" + elementAccess +
@@ -238,7 +240,7 @@ std::string ABIFunctions::abiEncodingFunctionCompactStorageArray(ArrayType const
 )")("comment", comment(_from, _to))("functionName", name)("return", _to.isDynamicallyEncoded() ? "-> end" : "")(
                        "lengthFun", arrayLengthFunction(_from))(
                        "lengthCheck",
-                       storageLengthCheck(_from, _to.baseType()->calldataEncodedSize(), _to.isDynamicallySized() ? 0x20 : 0))(
+                       storageLengthCheck(_from, encodedElementSize(*_to.baseType()), _to.isDynamicallySized() ? 0x20 : 0))(
                        "storeLength", _to.isDynamicallySized() ? "mstore(pos, length) pos := add(pos, 0x20)" : "")(
                        "dataArea", arrayDataAreaFunction(_from))("itemsPerSlot", std::to_string(itemsPerSlot))("items", items)(
                        "encodeToMemoryFun", encoder)("elementEncodedSize",
