@@ -46,7 +46,8 @@ public:
     /// Executes INVALID, writing nothing, when the array cannot hold the new length.
     /// Stack: ref newlen ->
     void resizeDynamicArray(ArrayType const& _type) const;
-    /// Executes INVALID, writing nothing, when the new length cannot be held.
+    /// Executes INVALID, writing nothing, when the new length cannot be held. Leaves the new length: the new
+    /// element's index is one less.
     /// Stack: ref -> newlen
     void incrementDynamicArraySize(ArrayType const& _type) const;
     /// Zeroes the slots from pos up to end, in elements of `_type`, wrapping past the last slot to slot 0 where

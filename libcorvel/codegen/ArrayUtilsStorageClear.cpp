@@ -326,8 +326,7 @@ void ArrayUtils::incrementDynamicArraySize(ArrayType const& _type) const
                                        {"ref"});
     else
     {
-        // The check reads the old length, which is also the new element's index, so that the code after it
-        // need not recompute the index from the new length.
+        // An array already at its largest length cannot grow, which also keeps the new length from wrapping.
         u256 const maxLength = maxStorageLength(_type);
         std::string const atLargest =
             maxLength == ~u256(0) ? "iszero(not(length))" : "iszero(lt(length, " + toCompactHexWithPrefix(maxLength) + "))";

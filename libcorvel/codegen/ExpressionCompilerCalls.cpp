@@ -353,42 +353,39 @@ void ExpressionCompiler::appendArrayPush(FunctionCall const& _functionCall, Func
     callee.accept(*this); // ref
     internalAssert(parameterTypes.size() == 1 && parameterTypes.front(), "");
     TypePointer const& parameterType = parameterTypes.front();
-    auto const arrayType = _functionType.kind() == Kind::ArrayPush
-                               ? std::make_shared<ArrayType>(DataLocation::Storage, parameterType)
-                               : std::make_shared<ArrayType>(DataLocation::Storage);
+    bool const bytePush = _functionType.kind() == Kind::ByteArrayPush;
+    auto const arrayType = bytePush ? std::make_shared<ArrayType>(DataLocation::Storage)
+                                    : std::make_shared<ArrayType>(DataLocation::Storage, parameterType);
     Expression const& argument = *_arguments.front();
     TypePointer const& argumentType = argument.annotation().type;
     argument.accept(*this);
     utils().moveToStackTop(argumentType->sizeOnStack(), 1); // value ref
     ArrayUtils arrays(m_context);
-    if (_functionType.kind() == Kind::ArrayPush)
+    // A byte array is reached through its length slot, any other array through the first slot of its data (base).
+    m_context << Instruction::DUP1; // value ref ref
+    if (!bytePush)
     {
         // The data slot is hashed before the length grows: the check of the new length ends a block, and past
         // it the optimiser would no longer know a state variable's slot as a constant whose hash it can fold.
-        m_context << Instruction::DUP1;
-        utils().computeHashStatic();                                                         // value ref dref
-        m_context << Instruction::SWAP1;                                                     // value dref ref
-        arrays.incrementDynamicArraySize(*arrayType);                                        // value dref newlen
-        m_context << Instruction::SWAP1 << u256(1) << Instruction::DUP3 << Instruction::SUB; // value newlen dref index
-        arrays.accessStorageData(*arrayType);                                                // value newlen slot off
+        utils().computeHashStatic();     // value ref dref
+        m_context << Instruction::SWAP1; // value dref ref
     }
+    arrays.incrementDynamicArraySize(*arrayType);                                        // value base newlen
+    m_context << Instruction::SWAP1 << u256(1) << Instruction::DUP3 << Instruction::SUB; // value newlen base index
+    if (bytePush)
+        arrays.accessIndex(*arrayType, false); // value newlen slot off
     else
-    {
-        m_context << Instruction::DUP1;
-        arrays.incrementDynamicArraySize(*arrayType);                                        // value ref newlen
-        m_context << Instruction::SWAP1 << u256(1) << Instruction::DUP3 << Instruction::SUB; // value newlen ref index
-        arrays.accessIndex(*arrayType, false);                                               // value newlen slot off
-    }
+        arrays.accessStorageData(*arrayType);               // value newlen slot off
     utils().moveToStackTop(3, argumentType->sizeOnStack()); // newlen slot off value
     TypePointer const temporaryType = argumentType->closestTemporaryType(arrayType->baseType());
     internalAssert(temporaryType, "");
     utils().convertType(*argumentType, *temporaryType);
     utils().moveToStackTop(1 + temporaryType->sizeOnStack(), 1);
     utils().moveToStackTop(1 + temporaryType->sizeOnStack(), 1); // newlen value slot off
-    if (_functionType.kind() == Kind::ArrayPush)
-        StorageItem(m_context, *parameterType).storeValue(*temporaryType, _functionCall.location(), true);
-    else
+    if (bytePush)
         StorageByteArrayElement(m_context).storeValue(*temporaryType, _functionCall.location(), true);
+    else
+        StorageItem(m_context, *parameterType).storeValue(*temporaryType, _functionCall.location(), true);
 }
 
 void ExpressionCompiler::appendNewMemoryArray(FunctionCall const& _functionCall,
