@@ -59,9 +59,9 @@ private:
         Event,
         Builtin,
         YieldingVariable,
-        Other
+        Other // the last kind
     };
-    static constexpr size_t c_kinds = 5;
+    static constexpr size_t c_kinds = size_t(Kind::Other) + 1;
     /// The declarations of one name, visible and invisible together, kept for every name that has more than one,
     /// so that one more overload costs neither a walk over those before it nor a search for itself among them.
     struct Overloads

@@ -138,45 +138,91 @@ ContractDefinition const* contractNamedBy(InheritanceSpecifier const& _specifier
     return dynamic_cast<ContractDefinition const*>(_specifier.name().annotation().referencedDeclaration);
 }
 
+/// One class of parameter types among the functions of a name: the first function met, and whether any function
+/// of the class met so far is implemented.
+struct ImplementationMet
+{
+    FunctionTypePointer first;
+    bool implemented = false;
+};
+
+/// The functions met so far of one name, by their classes of parameter types, in the order the classes are met.
+struct ImplementationsMet
+{
+    ParameterClasses classes;
+    std::vector<ImplementationMet> byClass;
+};
+
 /// The functions left without implementation after inheritance, most basic declaration first by name;
 /// `_onRedeclaredAbstract` hears of implemented functions redeclared without body.
 std::vector<FunctionDefinition const*>
 unimplementedFunctions(ContractDefinition const& _contract,
                        std::function<void(FunctionDefinition const&)> const& _onRedeclaredAbstract)
 {
-    // By name, one entry for each class of parameter types, in the order the classes are met.
-    std::map<std::string, std::pair<ParameterClasses, std::vector<std::pair<FunctionTypePointer, bool>>>> functions;
+    std::map<std::string, ImplementationsMet> functions;
     auto const& bases = _contract.annotation().linearizedBaseContracts;
     for (auto base = bases.rbegin(); base != bases.rend(); ++base)
         for (FunctionDefinition const* function : (*base)->definedFunctions())
         {
             if (function->isConstructor())
                 continue;
-            auto& [classes, overloads] = functions[function->name()];
+            ImplementationsMet& met = functions[function->name()];
             FunctionTypePointer functionType = internalTypeOf(*function);
-            size_t const parameterClass = classes.classOf(functionType->parameterTypes());
-            if (parameterClass == overloads.size())
-                overloads.emplace_back(functionType, function->isImplemented());
-            else if (overloads[parameterClass].second)
+            size_t const parameterClass = met.classes.classOf(functionType->parameterTypes());
+            if (parameterClass == met.byClass.size())
+                met.byClass.push_back({functionType, function->isImplemented()});
+            else if (met.byClass[parameterClass].implemented)
             {
                 if (!function->isImplemented())
                     _onRedeclaredAbstract(*function);
             }
             else if (function->isImplemented())
-                overloads[parameterClass].second = true;
+                met.byClass[parameterClass].implemented = true;
         }
 
     std::vector<FunctionDefinition const*> result;
-    for (auto const& [name, overloads] : functions)
-        for (auto const& [functionType, implemented] : overloads.second)
-            if (!implemented)
+    for (auto const& [name, met] : functions)
+        for (ImplementationMet const& overload : met.byClass)
+            if (!overload.implemented)
             {
-                auto const* definition = dynamic_cast<FunctionDefinition const*>(&functionType->declaration());
+                auto const* definition = dynamic_cast<FunctionDefinition const*>(&overload.first->declaration());
                 internalAssert(definition, "");
                 result.push_back(definition);
                 break;
             }
     return result;
+}
+
+/// The calls of base constructors in the inheritance of `_contract`, in the order of the linearisation and in each
+/// base the modifier-style invocations of its constructor before its inheritance specifiers. `_onCall` hears of each
+/// base constructor given arguments, with the node that gives them, and `_onInvocationWithoutArguments` of each
+/// modifier-style invocation of a base contract that gives none. A name left unresolved (an overloaded one, which
+/// the check of the function reports) is passed over.
+void forEachBaseConstructorCall(ContractDefinition const& _contract,
+                                std::function<void(FunctionDefinition const&, ASTNode const&)> const& _onCall,
+                                std::function<void(ModifierInvocation const&)> const& _onInvocationWithoutArguments)
+{
+    for (ContractDefinition const* base : _contract.annotation().linearizedBaseContracts)
+    {
+        if (FunctionDefinition const* constructor = base->constructor())
+            for (auto const& invocation : constructor->modifiers())
+            {
+                ContractDefinition const* invoked = contractNamedBy(*invocation);
+                if (!invoked)
+                    continue;
+                if (!invocation->arguments())
+                    _onInvocationWithoutArguments(*invocation);
+                else if (invoked->constructor())
+                    _onCall(*invoked->constructor(), *invocation);
+            }
+        for (auto const& specifier : base->baseContracts())
+        {
+            ContractDefinition const* named = contractNamedBy(*specifier);
+            internalAssert(named, "");
+            if (named->constructor() && specifier->arguments() && !specifier->arguments()->empty())
+                _onCall(*named->constructor(), *specifier);
+        }
+    }
 }
 
 /// The base constructors without arguments that still need them, in the order of the linearisation.
@@ -199,18 +245,9 @@ std::vector<FunctionDefinition const*> TypeChecker::abstractFunctionsOf(Contract
 {
     std::vector<FunctionDefinition const*> result = unimplementedFunctions(_contract, [](FunctionDefinition const&) {});
     std::set<FunctionDefinition const*> supplied;
-    for (ContractDefinition const* base : _contract.annotation().linearizedBaseContracts)
-    {
-        if (FunctionDefinition const* constructor = base->constructor())
-            for (auto const& invocation : constructor->modifiers())
-                if (ContractDefinition const* invoked = contractNamedBy(*invocation))
-                    if (invocation->arguments() && invoked->constructor())
-                        supplied.insert(invoked->constructor());
-        for (auto const& specifier : base->baseContracts())
-            if (ContractDefinition const* named = contractNamedBy(*specifier))
-                if (named->constructor() && specifier->arguments() && !specifier->arguments()->empty())
-                    supplied.insert(named->constructor());
-    }
+    forEachBaseConstructorCall(
+        _contract, [&](FunctionDefinition const& _constructor, ASTNode const&) { supplied.insert(&_constructor); },
+        [](ModifierInvocation const&) {});
     for (FunctionDefinition const* constructor :
          constructorsWithoutArguments(_contract, [&](FunctionDefinition const* _c) { return supplied.count(_c) > 0; }))
         result.push_back(constructor);
@@ -271,37 +308,18 @@ void TypeChecker::checkContractAbstractFunctions(ContractDefinition const& _cont
 void TypeChecker::checkContractBaseConstructorArguments(ContractDefinition const& _contract)
 {
     bool const v050Mode = v050();
-    for (ContractDefinition const* base : _contract.annotation().linearizedBaseContracts)
-    {
-        if (FunctionDefinition const* constructor = base->constructor())
-            for (auto const& invocation : constructor->modifiers())
-            {
-                // Overloaded names are resolved only when the function is checked, which reports them.
-                if (!invocation->name()->annotation().referencedDeclaration)
-                    continue;
-                ContractDefinition const* invoked = contractNamedBy(*invocation);
-                if (invocation->arguments())
-                {
-                    if (invoked && invoked->constructor())
-                        annotateBaseConstructorArguments(_contract, invoked->constructor(), invocation.get());
-                }
-                else if (invoked)
-                {
-                    std::string const message = "Modifier-style base constructor call without arguments.";
-                    if (v050Mode)
-                        m_errorReporter.declarationError(invocation->location(), message);
-                    else
-                        m_errorReporter.warning(invocation->location(), message);
-                }
-            }
-        for (auto const& specifier : base->baseContracts())
+    forEachBaseConstructorCall(
+        _contract,
+        [&](FunctionDefinition const& _constructor, ASTNode const& _call)
+        { annotateBaseConstructorArguments(_contract, &_constructor, &_call); },
+        [&](ModifierInvocation const& _invocation)
         {
-            ContractDefinition const* named = contractNamedBy(*specifier);
-            internalAssert(named, "");
-            if (named->constructor() && specifier->arguments() && !specifier->arguments()->empty())
-                annotateBaseConstructorArguments(_contract, named->constructor(), specifier.get());
-        }
-    }
+            std::string const message = "Modifier-style base constructor call without arguments.";
+            if (v050Mode)
+                m_errorReporter.declarationError(_invocation.location(), message);
+            else
+                m_errorReporter.warning(_invocation.location(), message);
+        });
 
     auto const& calls = _contract.annotation().baseConstructorCalls;
     for (FunctionDefinition const* constructor :
