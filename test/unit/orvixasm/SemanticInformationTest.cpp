@@ -21,6 +21,7 @@ TEST(SemanticInformation, Operations)
         bool breaksBlockWithMSize;
         bool commutative;
         bool altersControlFlow;
+        bool endsReachableCode;
         bool deterministic;
         bool movable;
         bool invalidatesMemory;
@@ -28,40 +29,44 @@ TEST(SemanticInformation, Operations)
         bool invalidInPure;
         bool invalidInView;
     };
-    // Columns: block end (without / with MSIZE), commutative, alters control flow, deterministic, movable,
-    // invalidates memory, invalidates storage, invalid in pure, invalid in view.
+    // Columns: block end (without / with MSIZE), commutative, alters control flow, ends reachable code (what
+    // follows can be reached only by a jump), deterministic, movable, invalidates memory, invalidates storage,
+    // invalid in pure, invalid in view.
     std::array const rows{
-        Row{Instruction::ADD, false, false, true, false, true, true, false, false, false, false},
-        Row{Instruction::SUB, false, false, false, false, true, true, false, false, false, false},
-        Row{Instruction::ADDMOD, true, true, false, false, true, true, false, false, false, false},
-        Row{Instruction::MLOAD, false, true, false, false, true, false, false, false, false, false},
-        Row{Instruction::KECCAK256, false, true, false, false, true, false, false, false, false, false},
-        Row{Instruction::MSTORE, false, false, false, false, true, false, true, false, false, false},
-        Row{Instruction::MSTORE8, true, true, false, false, true, false, true, false, false, false},
-        Row{Instruction::SSTORE, false, false, false, false, true, false, false, true, true, true},
-        Row{Instruction::SLOAD, false, false, false, false, true, false, false, false, true, false},
-        Row{Instruction::DUP16, false, false, false, false, true, false, false, false, false, false},
-        Row{Instruction::SWAP16, false, false, false, false, true, false, false, false, false, false},
-        Row{Instruction::GAS, true, true, false, false, false, false, false, false, true, false},
-        Row{Instruction::PC, true, true, false, false, false, false, false, false, false, false},
-        Row{Instruction::MSIZE, true, true, false, false, false, false, false, false, false, false},
-        Row{Instruction::JUMP, true, true, false, true, true, false, false, false, true, true},
-        Row{Instruction::JUMPI, true, true, false, true, true, false, false, false, true, true},
-        Row{Instruction::STOP, true, true, false, true, true, false, false, false, false, false},
-        Row{Instruction::SELFDESTRUCT, true, true, false, true, true, false, false, false, true, true},
-        Row{Instruction::VERIFY_SIG_ECC, true, true, false, false, true, false, false, false, false, false},
-        Row{Instruction::VERIFY_BALANCE, true, true, false, false, true, false, false, false, false, false},
-        Row{Instruction::IDENTITY, false, false, false, false, true, true, false, false, true, false},
-        Row{Instruction::TXHASH, false, false, false, false, true, true, false, false, true, false},
-        Row{Instruction::CALLDATALOAD, false, false, false, false, true, true, false, false, false, false},
-        Row{Instruction::BALANCE, false, false, false, false, false, false, false, false, true, false},
-        Row{Instruction::EXTCODECOPY, true, true, false, false, true, false, true, false, true, false},
-        Row{Instruction::RETURNDATASIZE, false, false, false, false, false, false, false, false, false, false},
-        Row{Instruction::CALL, true, true, false, false, false, false, true, true, true, true},
-        Row{Instruction::STATICCALL, true, true, false, false, false, false, true, false, true, false},
-        Row{Instruction::CREATE, true, true, false, false, false, false, false, true, true, true},
-        Row{Instruction::LOG2, true, true, false, false, true, false, false, false, true, true},
-        Row{static_cast<Instruction>(0x0c), false, false, false, false, true, true, false, false, false, false},
+        Row{Instruction::ADD, false, false, true, false, false, true, true, false, false, false, false},
+        Row{Instruction::SUB, false, false, false, false, false, true, true, false, false, false, false},
+        Row{Instruction::ADDMOD, true, true, false, false, false, true, true, false, false, false, false},
+        Row{Instruction::MLOAD, false, true, false, false, false, true, false, false, false, false, false},
+        Row{Instruction::KECCAK256, false, true, false, false, false, true, false, false, false, false, false},
+        Row{Instruction::MSTORE, false, false, false, false, false, true, false, true, false, false, false},
+        Row{Instruction::MSTORE8, true, true, false, false, false, true, false, true, false, false, false},
+        Row{Instruction::SSTORE, false, false, false, false, false, true, false, false, true, true, true},
+        Row{Instruction::SLOAD, false, false, false, false, false, true, false, false, false, true, false},
+        Row{Instruction::DUP16, false, false, false, false, false, true, false, false, false, false, false},
+        Row{Instruction::SWAP16, false, false, false, false, false, true, false, false, false, false, false},
+        Row{Instruction::GAS, true, true, false, false, false, false, false, false, false, true, false},
+        Row{Instruction::PC, true, true, false, false, false, false, false, false, false, false, false},
+        Row{Instruction::MSIZE, true, true, false, false, false, false, false, false, false, false, false},
+        Row{Instruction::JUMP, true, true, false, true, true, true, false, false, false, true, true},
+        Row{Instruction::JUMPI, true, true, false, true, false, true, false, false, false, true, true},
+        Row{Instruction::STOP, true, true, false, true, true, true, false, false, false, false, false},
+        Row{Instruction::RETURN, true, true, false, true, true, true, false, false, false, false, false},
+        Row{Instruction::REVERT, true, true, false, true, true, true, false, false, false, false, false},
+        Row{Instruction::INVALID, true, true, false, true, true, true, false, false, false, false, false},
+        Row{Instruction::SELFDESTRUCT, true, true, false, true, true, true, false, false, false, true, true},
+        Row{Instruction::VERIFY_SIG_ECC, true, true, false, false, false, true, false, false, false, false, false},
+        Row{Instruction::VERIFY_BALANCE, true, true, false, false, false, true, false, false, false, false, false},
+        Row{Instruction::IDENTITY, false, false, false, false, false, true, true, false, false, true, false},
+        Row{Instruction::TXHASH, false, false, false, false, false, true, true, false, false, true, false},
+        Row{Instruction::CALLDATALOAD, false, false, false, false, false, true, true, false, false, false, false},
+        Row{Instruction::BALANCE, false, false, false, false, false, false, false, false, false, true, false},
+        Row{Instruction::EXTCODECOPY, true, true, false, false, false, true, false, true, false, true, false},
+        Row{Instruction::RETURNDATASIZE, false, false, false, false, false, false, false, false, false, false, false},
+        Row{Instruction::CALL, true, true, false, false, false, false, false, true, true, true, true},
+        Row{Instruction::STATICCALL, true, true, false, false, false, false, false, true, false, true, false},
+        Row{Instruction::CREATE, true, true, false, false, false, false, false, false, true, true, true},
+        Row{Instruction::LOG2, true, true, false, false, false, true, false, false, false, true, true},
+        Row{static_cast<Instruction>(0x0c), false, false, false, false, false, true, true, false, false, false, false},
     };
     for (Row const& row : rows)
     {
@@ -71,8 +76,7 @@ TEST(SemanticInformation, Operations)
         EXPECT_EQ(SemanticInformation::breaksCSEAnalysisBlock(item, true), row.breaksBlockWithMSize);
         EXPECT_EQ(SemanticInformation::isCommutativeOperation(item), row.commutative);
         EXPECT_EQ(SemanticInformation::altersControlFlow(item), row.altersControlFlow);
-        // Only JUMPI of those may fall through to the next item.
-        EXPECT_EQ(SemanticInformation::endsReachableCode(item), row.altersControlFlow && row.instruction != Instruction::JUMPI);
+        EXPECT_EQ(SemanticInformation::endsReachableCode(item), row.endsReachableCode);
         EXPECT_FALSE(SemanticInformation::isPushItem(item));
         EXPECT_FALSE(SemanticInformation::isMovablePush(item));
         EXPECT_EQ(SemanticInformation::isDeterministic(item), row.deterministic);
