@@ -69,7 +69,9 @@ done
 
 touch "$work/no-lists"
 run 0 --version
-said "Reading the package lists" && called "apt-get update" || fail "Missing package lists were not read: $(cat "$work/err")"
+if ! said "Reading the package lists" || ! called "apt-get update"; then
+    fail "Missing package lists were not read: $(cat "$work/err")"
+fi
 rm "$work/no-lists"
 touch "$work/missing-ccache"
 run 0 --version
