@@ -302,6 +302,38 @@ array const c_contractOutputs{
                    [](CompilerStack const& _c, string const& _n) { return jsonPrettyPrint(_c.lumadocUser(_n)); }},
 };
 
+/// The assembly of a contract is written in one form: the JSON form when both are asked for.
+struct AssemblyOutput
+{
+    string const& option;
+    char const* suffix;
+    bool json;
+};
+array const c_assemblyOutputs{AssemblyOutput{g_argAsmJson, "_orvix.json", true}, AssemblyOutput{g_argAsm, ".orvix", false}};
+
+AssemblyOutput const* selectedAssembly(po::variables_map const& _options)
+{
+    for (AssemblyOutput const& output : c_assemblyOutputs)
+        if (_options.count(output.option))
+            return &output;
+    return nullptr;
+}
+
+/// The syntax-tree outputs, in the order they are written; they come before the contracts.
+struct TreeOutput
+{
+    string const& option;
+    char const* title;
+    SyntaxTreeForm form;
+};
+array const c_treeOutputs{
+    TreeOutput{g_argAst, "Syntax trees:", SyntaxTreeForm::Text},
+    TreeOutput{g_argAstJson, "JSON AST:", SyntaxTreeForm::LegacyJson},
+    TreeOutput{g_argAstCompactJson, "JSON AST (compact format):", SyntaxTreeForm::CompactJson},
+};
+
+string const c_combinedJsonFile = "combined.json";
+
 /// The output directory's text without trailing separators, so that "out/" names the directory "out".
 string outputDirectory(string _path)
 {
@@ -767,6 +799,12 @@ bool CommandLineInterface::needsHumanTargetedStdout() const
 
 void CommandLineInterface::outputCompilationResults()
 {
+    if (m_options.count(g_argOutputDir) && !outputFileNamesDistinct())
+    {
+        m_outputError = true;
+        return;
+    }
+
     zol::StringMap const& sources = m_sources;
     if (m_options.count(g_argCombinedJson))
     {
@@ -774,23 +812,22 @@ void CommandLineInterface::outputCompilationResults()
         string const document =
             combinedJson(*m_compiler, m_sources, set<string>(items.begin(), items.end()), m_options.count(g_argPrettyJson) > 0);
         if (m_options.count(g_argOutputDir))
-            createFile("combined.json", document);
+            createFile(c_combinedJsonFile, document);
         else
             cout << document << endl;
     }
 
-    bool const legacyAst = !m_options.count(g_argAstCompactJson);
     auto toFile = [this](string const& _name, string const& _data) { createFile(_name, _data); };
     function<void(string const&, string const&)> const fileWriter =
         m_options.count(g_argOutputDir) ? function<void(string const&, string const&)>(toFile) : nullptr;
-    if (m_options.count(g_argAst))
-        outputSyntaxTrees(SyntaxTreeForm::Text, "Syntax trees:", *m_compiler, m_sources, m_orvixVersion, fileWriter, cout);
-    if (m_options.count(g_argAstJson))
-        outputSyntaxTrees(legacyAst ? SyntaxTreeForm::LegacyJson : SyntaxTreeForm::CompactJson, "JSON AST:", *m_compiler,
-                          m_sources, m_orvixVersion, fileWriter, cout);
-    if (m_options.count(g_argAstCompactJson))
-        outputSyntaxTrees(SyntaxTreeForm::CompactJson, "JSON AST (compact format):", *m_compiler, m_sources, m_orvixVersion,
-                          fileWriter, cout);
+    for (TreeOutput const& tree : c_treeOutputs)
+        if (m_options.count(tree.option))
+        {
+            // With --ast-compact-json given as well, --ast-json prints the compact form too.
+            bool const compact = tree.form == SyntaxTreeForm::LegacyJson && m_options.count(g_argAstCompactJson);
+            outputSyntaxTrees(compact ? SyntaxTreeForm::CompactJson : tree.form, tree.title, *m_compiler, m_sources,
+                              m_orvixVersion, fileWriter, cout);
+        }
 
     bool const headers = needsHumanTargetedStdout();
     for (string const& contract : m_compiler->contractNames())
@@ -799,11 +836,10 @@ void CommandLineInterface::outputCompilationResults()
             cout << endl << "======= " << contract << " =======" << endl;
         string const friendlyName = m_compiler->filesystemFriendlyName(contract);
 
-        if (m_options.count(g_argAsmJson))
-            writeOutput("Orvix assembly:", friendlyName + "_orvix.json",
-                        jsonPrettyPrint(m_compiler->assemblyJSON(contract, sources)));
-        else if (m_options.count(g_argAsm))
-            writeOutput("Orvix assembly:", friendlyName + ".orvix", m_compiler->assemblyString(contract, sources));
+        if (AssemblyOutput const* assembly = selectedAssembly(m_options))
+            writeOutput("Orvix assembly:", friendlyName + assembly->suffix,
+                        assembly->json ? jsonPrettyPrint(m_compiler->assemblyJSON(contract, sources))
+                                       : m_compiler->assemblyString(contract, sources));
 
         // Gas figures go to standard output even when the other outputs go to files.
         if (m_options.count(g_argGas))
@@ -816,6 +852,65 @@ void CommandLineInterface::outputCompilationResults()
     }
     if (m_options.count(g_argFormal))
         cerr << "Support for the Why3 output was removed." << endl;
+}
+
+bool CommandLineInterface::outputFileNamesDistinct() const
+{
+    // A contract's file name loses the difference between "/", ":" and "." (and is the plain contract name when that
+    // is unique), and a tree's keeps only the last element of the source name, so two outputs of one run can want
+    // one file. Were that found while writing, the second output would replace the first (under --overwrite) or be
+    // refused as if an earlier run had left it: every name is known before the first file is written.
+    struct Output
+    {
+        string const& option;
+        string subject;
+    };
+    vector<pair<string, vector<Output>>> files;
+    map<string, size_t> fileIndex;
+    auto const add = [&](string const& _file, string const& _option, string const& _subject)
+    {
+        auto const [entry, added] = fileIndex.try_emplace(_file, files.size());
+        if (added)
+            files.emplace_back(_file, vector<Output>());
+        files[entry->second].second.push_back(Output{_option, _subject});
+    };
+
+    if (m_options.count(g_argCombinedJson))
+        add(c_combinedJsonFile, g_argCombinedJson, string());
+    for (TreeOutput const& tree : c_treeOutputs)
+        if (m_options.count(tree.option))
+            for (auto const& source : m_sources)
+                add(syntaxTreeFileName(source.first, tree.form), tree.option, source.first);
+    AssemblyOutput const* assembly = selectedAssembly(m_options);
+    for (string const& contract : m_compiler->contractNames())
+    {
+        string const friendlyName = m_compiler->filesystemFriendlyName(contract);
+        if (assembly)
+            add(friendlyName + assembly->suffix, assembly->option, contract);
+        for (ContractOutput const& output : c_contractOutputs)
+            if (m_options.count(output.option))
+                add(friendlyName + output.suffix, output.option, contract);
+    }
+
+    boost::filesystem::path const directory(outputDirectory(m_options[g_argOutputDir].as<string>()));
+    bool distinct = true;
+    for (auto const& [file, outputs] : files)
+    {
+        if (outputs.size() < 2)
+            continue;
+        cerr << "Refusing to write " << outputs.size() << " outputs into one file \"" << (directory / file).string() << "\": ";
+        for (size_t i = 0; i < outputs.size(); ++i)
+        {
+            cerr << (i == 0 ? "" : i + 1 == outputs.size() ? " and " : ", ") << "--" << outputs[i].option;
+            if (!outputs[i].subject.empty())
+                cerr << " of \"" << outputs[i].subject << "\"";
+        }
+        cerr << "." << endl;
+        distinct = false;
+    }
+    if (!distinct)
+        cerr << "No output was written." << endl;
+    return distinct;
 }
 
 void CommandLineInterface::writeOutput(string const& _caption, string const& _fileName, string const& _data, bool _newlineAfter)

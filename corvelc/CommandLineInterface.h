@@ -40,6 +40,9 @@ private:
     /// Writes the requested outputs of every contract, in name order, to standard output or into the output
     /// directory. A refused file sets `m_outputError`; a failed write raises `FileError`.
     void outputCompilationResults();
+    /// False, after naming each file of the output directory that two or more outputs of this run would share,
+    /// when the outputs' file names are not all distinct.
+    bool outputFileNamesDistinct() const;
     /// Whether each contract gets a header line on standard output.
     bool needsHumanTargetedStdout() const;
     /// Writes one output of one contract under its caption, or into the file of that name in the output directory.

@@ -33,6 +33,11 @@ ASTPrinter::GasMap statementGas(CompilerStack const& _compiler, vector<ASTNode c
 
 } // namespace
 
+string syntaxTreeFileName(string const& _sourceName, SyntaxTreeForm _form)
+{
+    return boost::filesystem::path(_sourceName).filename().string() + (_form == SyntaxTreeForm::Text ? ".ast" : "_json.ast");
+}
+
 void outputSyntaxTrees(SyntaxTreeForm _form, string const& _title, CompilerStack const& _compiler,
                        map<string, string> const& _sources, OrvixVersion _orvixVersion,
                        function<void(string const&, string const&)> const& _createFile, ostream& _out)
@@ -54,8 +59,7 @@ void outputSyntaxTrees(SyntaxTreeForm _form, string const& _title, CompilerStack
                 ASTPrinter(_compiler.ast(name), content).print(data);
             else
                 converter.print(data, _compiler.ast(name));
-            string const fileName = boost::filesystem::path(name).filename().string();
-            _createFile(fileName + (text ? ".ast" : "_json.ast"), data.str());
+            _createFile(syntaxTreeFileName(name, _form), data.str());
         }
         return;
     }

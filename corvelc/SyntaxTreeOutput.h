@@ -19,8 +19,12 @@ enum class SyntaxTreeForm
     CompactJson
 };
 
-/// Writes the syntax tree of every source, in name order. With `_createFile` each tree goes into a file named after
-/// the last element of its source name (".ast", or "_json.ast" for JSON), and text trees carry no gas figures;
+/// The name of the file that holds the tree of `_sourceName` in the output directory: the last element of the source
+/// name and ".ast", or "_json.ast" for both JSON forms.
+std::string syntaxTreeFileName(std::string const& _sourceName, SyntaxTreeForm _form);
+
+/// Writes the syntax tree of every source, in name order. With `_createFile` each tree goes into the file that
+/// `syntaxTreeFileName` names, and text trees carry no gas figures;
 /// otherwise everything goes to `_out` under `_title`, text trees with the statement-level gas figures of the
 /// last contract when it has code.
 void outputSyntaxTrees(SyntaxTreeForm _form, std::string const& _title, CompilerStack const& _compiler,

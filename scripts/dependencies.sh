@@ -28,9 +28,12 @@ corvel_missing_packages() {
         fi
         return 0
     fi
-    local pkg
+    # The answers are read whole, never piped into a reader that stops early (`grep -q`): under the callers'
+    # pipefail the writer's death by SIGPIPE would fail the test of a package that is there.
+    local pkg status
     for pkg in $(corvel_packages "$@"); do
-        dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
+        status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null) || status=
+        [[ $status == *"install ok installed"* ]] || missing+=("$pkg")
     done
     echo "${missing[*]}"
 }
@@ -38,7 +41,10 @@ corvel_missing_packages() {
 # Before the first `apt-get update`, as in a fresh container, apt knows only what is installed, and the choice of
 # Boost above would fall on the default one. A package from a list has a "Filename".
 corvel_package_lists_missing() {
-    command -v apt-get >/dev/null 2>&1 && ! apt-cache show cmake 2>/dev/null | grep -q '^Filename:'
+    command -v apt-get >/dev/null 2>&1 || return 1
+    local entry
+    entry=$(apt-cache show cmake 2>/dev/null) || entry=
+    [[ $'\n'$entry != *$'\n'Filename:* ]]
 }
 
 # Asks for the password of sudo before its output goes to a log, unless we are root.

@@ -9,8 +9,10 @@ source "$root/scripts/steps.sh"
 
 corvel_log_start "$root/build/run.log"
 corvel_install_missing
-if [ ! -f "$root/build/CMakeCache.txt" ]; then
-    corvel_step "Configuring the build (preset release, no tests)" cmake --preset release -S "$root" -DCORVEL_TESTS=OFF
+# A configure that did not finish leaves a cache but no build files, which no build can start from. The folder is
+# the one the README's other commands use, so the tests keep their default (on) for them; only corvelc is built.
+if [ ! -f "$root/build/CMakeCache.txt" ] || { [ ! -f "$root/build/build.ninja" ] && [ ! -f "$root/build/Makefile" ]; }; then
+    corvel_step "Configuring the build (preset release)" cmake --preset release -S "$root"
 fi
 jobs=()
 [ -n "${CORVEL_JOBS:-}" ] && jobs=(-j "$CORVEL_JOBS")

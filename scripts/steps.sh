@@ -91,7 +91,9 @@ corvel_counted() {
     local text=$1 unit=$2 start=$SECONDS
     corvel_run_counted "$@"
     if [ "$corvel_status" != 0 ]; then
-        echo "$text failed at $unit $corvel_count of $corvel_total (exit status $corvel_status)" >&2
+        local where=""
+        [ "$corvel_total" -gt 0 ] && where=" at $unit $corvel_count of $corvel_total"
+        echo "$text failed$where (exit status $corvel_status)" >&2
         corvel_show_failure "$corvel_from"
         return "$corvel_status"
     fi

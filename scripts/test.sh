@@ -2,9 +2,10 @@
 # Builds everything and runs every test through CTest.
 #   scripts/test.sh [release|debug|sanitize] [ctest arguments...]
 # The preset (default release) names the build and its folder; further arguments go to ctest.
-# Standard output gets the test summary, with the output of each test that failed; each step is a line on standard
-# error, and the full output goes to test.log in the build folder. CORVEL_JOBS caps the parallel jobs (default:
-# every core); CI=true turns warnings into errors and shows the whole output of a failed step.
+# Standard output gets the test summary, with the output of each test that failed and the reason each skipped test
+# gave; each step is a line on standard error, and the full output goes to test.log in the build folder. CORVEL_JOBS
+# caps the parallel jobs (default: every core); CI=true turns warnings into errors and shows the whole output of a
+# failed step.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$root/scripts/dependencies.sh"
@@ -42,5 +43,20 @@ tail -n "+$((corvel_from + 1))" "$corvel_log" | awk '
     { all = all $0 "\n" }
     END { printf "%s", summary ? shown : all }
 '
+
+# CTest names a skipped test but not its reason, which the test printed into the log of the run ("Skipped: ...").
+skipped=$(tail -n "+$((corvel_from + 1))" "$corvel_log" | sed -n 's/^ *[0-9]*\/[0-9]* Test *#[0-9]*: \([^ ]*\) .*\*\*\*Skipped.*/\1/p')
+if [ -n "$skipped" ]; then
+    echo "Why each test that did not run was skipped:"
+    awk -v names="${skipped//$'\n'/ }" '
+        BEGIN { n = split(names, list, " "); for (i = 1; i <= n; ++i) wanted[list[i]] = 1 }
+        /^[0-9]+\/[0-9]+ Test: / { name = $3; reason = ""; next }
+        name != "" && reason == "" && /Skipped: / { reason = $0; sub(/^.*Skipped: /, "", reason) }
+        /^<end of output>$/ && (name in wanted) && !(name in shown) {
+            print "   " name ": " (reason == "" ? "no reason given" : reason)
+            shown[name] = 1
+        }
+    ' "$folder/Testing/Temporary/LastTest.log"
+fi
 echo "Full output: $corvel_log" >&2
 exit "$corvel_status"

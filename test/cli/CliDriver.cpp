@@ -28,8 +28,9 @@
 //                                    the other sections cannot check; it must succeed, and its output is shown
 //                                    when it does not
 //     ==== user: 65534 ====          the compiler runs with that user and group and no supplementary groups;
-//                                    only a driver run by root can do so, and only where that user may run the
-//                                    compiler; elsewhere the case is skipped (exit 77)
+//                                    only a driver run by root can do so, and it then runs the whole case with a
+//                                    copy of the compiler and the runs' folders in a fresh folder that every user
+//                                    may enter; elsewhere the case is skipped (exit 77) with the reason
 //     ==== file limit: 1024 ====     no file the compiler writes may grow beyond that many bytes, as under
 //                                    `ulimit -f`: a write past it raises the signal SIGXFSZ, whose default
 //                                    action ends the process (standard output and error are files too)
@@ -57,6 +58,7 @@
 #include <optional>
 #include <regex>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -223,15 +225,42 @@ bool becomeUser(unsigned _user)
     return setgroups(0, nullptr) == 0 && setgid(id) == 0 && setuid(id) == 0;
 }
 
-/// Whether that user may run the program: a build below a folder closed to others (root's home) is out of its reach.
-bool mayRun(unsigned _user, std::string const& _program)
+/// Whether that user may run the program and enter the folder.
+bool mayReach(unsigned _user, std::string const& _program, fs::path const& _folder)
 {
     pid_t const child = fork();
     if (child == 0)
-        _exit(becomeUser(_user) && access(_program.c_str(), X_OK) == 0 ? 0 : 1);
+        _exit(becomeUser(_user) && access(_program.c_str(), X_OK) == 0 && access(_folder.c_str(), X_OK) == 0 ? 0 : 1);
     int status = 0;
     return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
+
+/// A fresh folder that every user may enter, removed with the object: another user reaches neither a build nor a
+/// work folder below one closed to others (root's home, where a suite run by root usually lives).
+class OpenFolder
+{
+public:
+    OpenFolder()
+    {
+        std::string name = (fs::temp_directory_path() / "corvel-cli-XXXXXX").string();
+        if (!mkdtemp(name.data()))
+            throw std::runtime_error("Could not make a folder below " + fs::temp_directory_path().string());
+        m_path = name;
+        fs::permissions(m_path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exe | fs::perms::others_read |
+                                    fs::perms::others_exe);
+    }
+    OpenFolder(OpenFolder const&) = delete;
+    OpenFolder& operator=(OpenFolder const&) = delete;
+    ~OpenFolder()
+    {
+        boost::system::error_code error;
+        fs::remove_all(m_path, error);
+    }
+    fs::path const& path() const { return m_path; }
+
+private:
+    fs::path m_path;
+};
 
 /// Runs the program in `_directory` with standard input and output redirected; the exit status, or -1.
 int execute(std::string const& _program, Run const& _run, fs::path const& _directory)
@@ -306,22 +335,38 @@ int main(int _argc, char** _argv)
         std::cerr << "Usage: cli-driver COMPILER CASE WORKDIR" << std::endl;
         return 2;
     }
-    std::string const program = fs::absolute(_argv[1]).string();
+    std::string program = fs::absolute(_argv[1]).string();
+    fs::path workFolder = fs::absolute(_argv[3]);
     Case testCase;
     if (!parseCase(readAll(_argv[2]), testCase) || testCase.runs.empty())
         return 2;
 
+    // Runs as another user get a copy of the compiler and their folders in a folder open to every user.
+    std::optional<OpenFolder> openFolder;
     for (Run const& run : testCase.runs)
     {
-        if (run.user && geteuid() != 0)
+        if (!run.user)
+            continue;
+        if (geteuid() != 0)
         {
             std::cerr << "Skipped: running the compiler as user " << *run.user << " needs root." << std::endl;
             return c_skipped;
         }
-        if (run.user && !mayRun(*run.user, program))
+        if (!openFolder)
         {
-            std::cerr << "Skipped: user " << *run.user << " may not run " << program
-                      << " (a folder on its path is closed to others)." << std::endl;
+            openFolder.emplace();
+            fs::path const copy = openFolder->path() / fs::path(program).filename();
+            fs::copy_file(program, copy);
+            fs::permissions(copy, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exe | fs::perms::others_read |
+                                      fs::perms::others_exe);
+            program = copy.string();
+            workFolder = openFolder->path() / "work";
+            fs::create_directories(workFolder);
+        }
+        if (!mayReach(*run.user, program, workFolder))
+        {
+            std::cerr << "Skipped: user " << *run.user << " may not run " << program << " in " << workFolder.string()
+                      << " (a folder on the way is closed to others)." << std::endl;
             return c_skipped;
         }
     }
@@ -329,7 +374,7 @@ int main(int _argc, char** _argv)
     bool success = true;
     for (size_t i = 0; i < testCase.runs.size(); ++i)
     {
-        fs::path const directory = fs::absolute(_argv[3]) / std::to_string(i);
+        fs::path const directory = workFolder / std::to_string(i);
         fs::remove_all(directory);
         for (auto const& [name, contents] : testCase.files)
         {
