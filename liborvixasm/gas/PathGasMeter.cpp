@@ -385,10 +385,7 @@ void PathGasMeter::join(GasPath& _waiting, GasPath const& _arriving)
         _waiting.gas = _arriving.gas;
     _waiting.largestMemoryAccess = std::max(_waiting.largestMemoryAccess, _arriving.largestMemoryAccess);
     _waiting.state->reduceToCommonKnowledge(*_arriving.state, true);
-    std::vector<uint64_t> visited;
-    std::set_union(_waiting.visitedTagIndices.begin(), _waiting.visitedTagIndices.end(), _arriving.visitedTagIndices.begin(),
-                   _arriving.visitedTagIndices.end(), std::back_inserter(visited));
-    _waiting.visitedTagIndices = std::move(visited);
+    _waiting.visitedTagIndices.unite(_arriving.visitedTagIndices);
 }
 
 bool PathGasMeter::arrive(uint64_t _index, GasMeter::GasConsumption const& _gas)
@@ -453,11 +450,8 @@ std::optional<GasMeter::GasConsumption> PathGasMeter::followPath(GasPath& _path,
                     return gas;
                 }
             // A destination passed twice on one path is a loop.
-            auto& visited = _path.visitedTagIndices;
-            auto const position = std::lower_bound(visited.begin(), visited.end(), index);
-            if (position != visited.end() && *position == index)
+            if (!_path.visitedTagIndices.insert(index))
                 return GasMeter::GasConsumption::infinite();
-            visited.insert(position, index);
         }
         else if (item == AssemblyItem(Instruction::JUMP))
         {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <liborvixasm/gas/GasMeter.h>
+#include <liborvixasm/gas/IndexSet.h>
 #include <liborvixasm/optimiser/KnownState.h>
 
 #include <liborvixasm/AssemblyItem.h>
@@ -26,9 +27,8 @@ struct GasPath
     std::shared_ptr<KnownState> state;
     u256 largestMemoryAccess;
     GasMeter::GasConsumption gas;
-    /// The indices of the Tag and JUMPDEST items already passed on this path, sorted. Paths are copied at every
-    /// branch, so a flat vector (one allocation) beats a node-based set.
-    std::vector<uint64_t> visitedTagIndices;
+    /// The indices of the Tag and JUMPDEST items already passed on this path.
+    IndexSet visitedTagIndices;
 };
 
 /// The largest gas bound over all paths from an item until execution stops, following the jumps the symbolic state
