@@ -63,7 +63,9 @@ PathGasMeter::PathGasMeter(AssemblyItems const& _items, OrvixVersion _orvixVersi
     for (size_t i = 0; i < m_items.size(); ++i)
         if (m_items[i].type() == Tag)
             m_tagPositions.emplace_back(m_items[i].data(), i);
-    // Of a tag placed twice, the last place counts.
+    // Of a tag placed twice, a jump goes to the last place; the entry points of the gas estimates name the first
+    // (CompilerStackOutputs.cpp). The assembler refuses such code ("Duplicate tag position"), so the two never
+    // disagree on code that can run; only item lists made by hand, as the tests make them, place a tag twice.
     std::sort(m_tagPositions.begin(), m_tagPositions.end());
 }
 
@@ -189,10 +191,17 @@ std::vector<GasMeter::GasConsumption> PathGasMeter::estimateMaxOfCalls(std::vect
 std::optional<GasMeter::GasConsumption> PathGasMeter::estimateMaxOfCall(std::unique_ptr<DispatchWalk>& _walk,
                                                                         u256 const& _selector, CallPreparation const& _prepare)
 {
-    if (!_walk || !rebind(*_walk, _selector, _prepare))
-        _walk = walkToSelectorTests(_selector, _prepare);
-    if (!_walk)
+    // The call's own walk up to the first test is made in any case: the code before the tests may read the selector
+    // in any way, and only that walk shows whether it reads this one as it read the selector the shared walk was
+    // made for. When it does not, it takes the shared walk's place, for this call and the next.
+    std::unique_ptr<DispatchWalk> own = walkToSelectorTests(_selector, _prepare);
+    if (!own)
+    {
+        _walk.reset();
         return std::nullopt;
+    }
+    if (!_walk || !rebind(*_walk, _selector, *own))
+        _walk = std::move(own);
     passSelectorTests(*_walk, _selector);
     return searchFromWalk(*_walk);
 }
@@ -216,7 +225,7 @@ std::unique_ptr<PathGasMeter::DispatchWalk> PathGasMeter::walkToSelectorTests(u2
     arrive(0, GasMeter::GasConsumption());
     walk->path.state = walk->prepared->copy();
     walk->path.state->limitKnownWords(GasMeter::c_maxKnownWords);
-    if (followPath(walk->path, Search::LargestIndexFirstDroppingCheaper, true) || !m_queue.empty())
+    if (!followPathToSelectorTest(walk->path) || !m_queue.empty())
         return nullptr;
     walk->steps = m_stepsTaken;
 
@@ -236,7 +245,7 @@ std::unique_ptr<PathGasMeter::DispatchWalk> PathGasMeter::walkToSelectorTests(u2
     return walk;
 }
 
-bool PathGasMeter::rebind(DispatchWalk& _walk, u256 const& _selector, CallPreparation const& _prepare)
+bool PathGasMeter::rebind(DispatchWalk& _walk, u256 const& _selector, DispatchWalk const& _own)
 {
     // A class of the walk that pushes the selector already, a constant of the code before the tests or the selector
     // of a test passed, is one that the call's own preparation would have found: replaceConstant refuses it.
@@ -244,26 +253,23 @@ bool PathGasMeter::rebind(DispatchWalk& _walk, u256 const& _selector, CallPrepar
         return false;
     _walk.preambleExpressions[_walk.selectorEntry].item = _walk.classes->representative(_walk.selectorClass).item;
 
-    // Up to the first selector test the walk may have read the selector in any way; the call's own walk made afresh
-    // shows whether it reads the same.
-    std::unique_ptr<DispatchWalk> const own = walkToSelectorTests(_selector, _prepare);
-    if (!own || own->selectorClass != _walk.selectorClass || own->preambleClasses != _walk.preambleClasses ||
-        own->steps != _walk.preambleSteps)
+    if (_own.selectorClass != _walk.selectorClass || _own.preambleClasses != _walk.preambleClasses ||
+        _own.steps != _walk.preambleSteps)
         return false;
     auto sameExpression = [](ExpressionClasses::Expression const& _a, ExpressionClasses::Expression const& _b)
     { return _a.id == _b.id && bool(_a.item) == bool(_b.item) && (!_a.item || _a == _b); };
-    if (!std::equal(own->preambleExpressions.begin(), own->preambleExpressions.end(), _walk.preambleExpressions.begin(),
+    if (!std::equal(_own.preambleExpressions.begin(), _own.preambleExpressions.end(), _walk.preambleExpressions.begin(),
                     _walk.preambleExpressions.end(), sameExpression))
         return false;
     for (ExpressionClasses::Id id = 0; id < _walk.preambleClasses; ++id)
-        if (!sameExpression(own->classes->representative(id), _walk.classes->representative(id)))
+        if (!sameExpression(_own.classes->representative(id), _walk.classes->representative(id)))
             return false;
-    GasPath const& ownPath = own->path;
-    GasPath const& walkPath = _walk.preamblePath;
-    return ownPath.index == walkPath.index && ownPath.gas.isInfinite == walkPath.gas.isInfinite &&
-           ownPath.gas.value == walkPath.gas.value && ownPath.largestMemoryAccess == walkPath.largestMemoryAccess &&
-           ownPath.visitedTagIndices == walkPath.visitedTagIndices && ownPath.state->holdsTheSame(*walkPath.state) &&
-           own->prepared->holdsTheSame(*_walk.prepared);
+    GasPath const& ownPath = _own.path;
+    GasPath const& sharedPath = _walk.preamblePath;
+    return ownPath.index == sharedPath.index && ownPath.gas.isInfinite == sharedPath.gas.isInfinite &&
+           ownPath.gas.value == sharedPath.gas.value && ownPath.largestMemoryAccess == sharedPath.largestMemoryAccess &&
+           ownPath.visitedTagIndices == sharedPath.visitedTagIndices && ownPath.state->holdsTheSame(*sharedPath.state) &&
+           _own.prepared->holdsTheSame(*_walk.prepared);
 }
 
 void PathGasMeter::passSelectorTests(DispatchWalk& _walk, u256 const& _selector)
@@ -322,7 +328,7 @@ GasMeter::GasConsumption PathGasMeter::searchFromWalk(DispatchWalk& _walk)
     arrive(0, GasMeter::GasConsumption());
     GasPath path = _walk.path;
     path.state = _walk.path.state->copy();
-    GasMeter::GasConsumption const pathGas = *followPath(path, Search::LargestIndexFirstDroppingCheaper);
+    GasMeter::GasConsumption const pathGas = followPath(path, Search::LargestIndexFirstDroppingCheaper);
 
     std::optional<GasMeter::GasConsumption> gas;
     if (m_stepsTaken <= c_maxSteps)
@@ -407,10 +413,20 @@ GasMeter::GasConsumption PathGasMeter::followNextPath(Search _search)
     m_queue.erase(next);
     if (path->index >= m_items.size() || (path->index > 0 && m_items.at(path->index).type() != Tag))
         return path->gas;
-    return *followPath(*path, _search);
+    return followPath(*path, _search);
 }
 
-std::optional<GasMeter::GasConsumption> PathGasMeter::followPath(GasPath& _path, Search _search, bool _pauseAtSelectorTest)
+GasMeter::GasConsumption PathGasMeter::followPath(GasPath& _path, Search _search)
+{
+    return walkPath(_path, _search, Pause::Never).gas;
+}
+
+bool PathGasMeter::followPathToSelectorTest(GasPath& _path)
+{
+    return walkPath(_path, Search::LargestIndexFirstDroppingCheaper, Pause::AtSelectorTest).paused;
+}
+
+PathGasMeter::WalkedPath PathGasMeter::walkPath(GasPath& _path, Search _search, Pause _pause)
 {
     std::shared_ptr<KnownState> const state = _path.state;
     GasMeter meter(state, m_orvixVersion, _path.largestMemoryAccess);
@@ -420,12 +436,12 @@ std::optional<GasMeter::GasConsumption> PathGasMeter::followPath(GasPath& _path,
 
     for (; index < m_items.size() && !gas.isInfinite; ++index)
     {
-        if (_pauseAtSelectorTest && isSelectorTest(m_items, index))
+        if (_pause == Pause::AtSelectorTest && isSelectorTest(m_items, index))
         {
             _path.index = index;
             _path.gas = gas;
             _path.largestMemoryAccess = meter.largestMemoryAccess();
-            return std::nullopt;
+            return {gas, true};
         }
         if (passUntakenSelectorTest(index, *state, gas))
         {
@@ -433,7 +449,7 @@ std::optional<GasMeter::GasConsumption> PathGasMeter::followPath(GasPath& _path,
             continue;
         }
         if (++m_stepsTaken > c_maxSteps)
-            return GasMeter::GasConsumption::infinite();
+            return {GasMeter::GasConsumption::infinite()};
         std::set<u256> jumpTags;
         bool branchStops = false;
         AssemblyItem const& item = m_items.at(index);
@@ -447,18 +463,18 @@ std::optional<GasMeter::GasConsumption> PathGasMeter::followPath(GasPath& _path,
                     _path.gas = gas;
                     _path.largestMemoryAccess = meter.largestMemoryAccess();
                     join(*waiting->second, _path);
-                    return gas;
+                    return {gas};
                 }
             // A destination passed twice on one path is a loop.
             if (!_path.visitedTagIndices.insert(index))
-                return GasMeter::GasConsumption::infinite();
+                return {GasMeter::GasConsumption::infinite()};
         }
         else if (item == AssemblyItem(Instruction::JUMP))
         {
             branchStops = true;
             jumpTags = state->tagsInExpression(state->relativeStackElement(0));
             if (jumpTags.empty())
-                return GasMeter::GasConsumption::infinite();
+                return {GasMeter::GasConsumption::infinite()};
         }
         else if (item == AssemblyItem(Instruction::JUMPI))
         {
@@ -467,7 +483,7 @@ std::optional<GasMeter::GasConsumption> PathGasMeter::followPath(GasPath& _path,
             {
                 jumpTags = state->tagsInExpression(state->relativeStackElement(0));
                 if (jumpTags.empty())
-                    return GasMeter::GasConsumption::infinite();
+                    return {GasMeter::GasConsumption::infinite()};
             }
             branchStops = classes.knownNonZero(condition);
         }
@@ -498,5 +514,5 @@ std::optional<GasMeter::GasConsumption> PathGasMeter::followPath(GasPath& _path,
         if (branchStops)
             break;
     }
-    return gas;
+    return {gas};
 }

@@ -100,9 +100,10 @@ private:
     /// up to the first selector test; nothing when the preparation pushes no @a _selector or the path branches or
     /// ends before a selector test.
     std::unique_ptr<DispatchWalk> walkToSelectorTests(u256 const& _selector, CallPreparation const& _prepare);
-    /// Binds the selector's class of @a _walk to @a _selector; true when the call's own walk up to the first selector
-    /// test, made afresh, made the same classes in the same order and stands where the walk stood there.
-    bool rebind(DispatchWalk& _walk, u256 const& _selector, CallPreparation const& _prepare);
+    /// Binds the selector's class of @a _walk to @a _selector; true when @a _own, the call's own walk up to the first
+    /// selector test, made the same classes in the same order and stands where @a _walk stood there. Touches nothing
+    /// of the meter; on false the caller puts @a _own in the place of @a _walk.
+    static bool rebind(DispatchWalk& _walk, u256 const& _selector, DispatchWalk const& _own);
     /// Moves @a _walk over the selector tests before the one of @a _selector, each one that the state decides as not
     /// taken by the selector's class alone.
     void passSelectorTests(DispatchWalk& _walk, u256 const& _selector);
@@ -119,10 +120,25 @@ private:
     /// Takes the next path off the queue and follows it; @returns the gas it reached.
     GasMeter::GasConsumption followNextPath(Search _search);
     /// Prices the items of @a _path from its index until it stops, ends, is joined into a waiting path or turns
-    /// infinite, queueing a path at every jump target on the way; @returns the gas it reached. With
-    /// @a _pauseAtSelectorTest, a path that reaches a selector test stops before it instead, its index, gas and memory
-    /// written back to it, and nothing is returned.
-    std::optional<GasMeter::GasConsumption> followPath(GasPath& _path, Search _search, bool _pauseAtSelectorTest = false);
+    /// infinite, queueing a path at every jump target on the way; @returns the gas it reached.
+    GasMeter::GasConsumption followPath(GasPath& _path, Search _search);
+    /// Follows @a _path as the first search does, but stops before the first selector test, its index, gas and
+    /// memory written back to the path; @returns true when it stands there, false when it stopped before one.
+    bool followPathToSelectorTest(GasPath& _path);
+    enum class Pause
+    {
+        Never,
+        AtSelectorTest
+    };
+    /// What walkPath leaves: the gas the path reached, and whether it paused before a selector test instead of
+    /// stopping.
+    struct WalkedPath
+    {
+        GasMeter::GasConsumption gas;
+        bool paused = false;
+    };
+    /// The walk of followPath and followPathToSelectorTest.
+    WalkedPath walkPath(GasPath& _path, Search _search, Pause _pause);
     /// When the items from @a _index are a selector test of the dispatcher (DUP1, PUSH selector, EQ, PUSH tag, JUMPI,
     /// or PUSH selector, DUP2, EQ, PUSH tag, JUMPI) that @a _state decides as not taken, adds their gas to @a _gas,
     /// counts their steps and @returns true, leaving the state and its classes exactly as pricing them one by one

@@ -231,10 +231,8 @@ TEST(PathGasMeter, callsShareTheWalkThroughTheSelectorTests)
     // The code before the tests costs 3 + 3 + 12 (the store and three words of memory) + 3 + 3, a test 22, taken or
     // not, and the function of 3 its tag and a first store.
     EXPECT_EQ(figures[0], std::to_string(24 + 22 + 1 + 20006));
-    EXPECT_NE(figures[1], "[???]");
-    EXPECT_NE(figures[3], "[???]");
-    EXPECT_NE(figures[4], "[???]");
-    EXPECT_NE(figures[2], "[???]");
+    for (size_t i = 1; i < figures.size(); ++i)
+        EXPECT_NE(figures[i], "[???]") << selectors[i];
     // In the order of the tests, backwards, with repeats, with selectors that no test has (to the fallback), and
     // first a selector that the code before the tests pushes, or that a folded comparison gives.
     for (std::vector<u256> const& calls :

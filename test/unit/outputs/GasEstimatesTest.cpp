@@ -133,12 +133,12 @@ TEST(GasEstimates, SharedMeterGivesEachQuestionsFigure)
     // The document asks one meter about every function, the public ones along one walk through the dispatcher; a
     // meter of its own for each question gives the same figures. The selector is read with a shift from draventhal
     // on, with a division before.
-    for (auto const& [revision, optimize] : {pair{OrvixVersion::quevarium(), false}, pair{OrvixVersion::quevarium(), true},
+    for (auto const& [revision, optimise] : {pair{OrvixVersion::quevarium(), false}, pair{OrvixVersion::quevarium(), true},
                                              pair{OrvixVersion::draventhal(), false}, pair{OrvixVersion::draventhal(), true}})
     {
-        Compiled const c(revision, optimize);
+        Compiled const c(revision, optimise);
         Json::Value const gas = c.estimates();
-        SCOPED_TRACE(revision.name() + (optimize ? " optimised: " : ": ") + gas.toStyledString());
+        SCOPED_TRACE(revision.name() + (optimise ? " optimised: " : ": ") + gas.toStyledString());
         GasEstimator const estimator(c.revision);
         for (string const& signature : gas["external"].getMemberNames())
             EXPECT_EQ(gas["external"][signature], GasEstimates::gasToJson(estimator.functionalEstimation(
