@@ -81,12 +81,11 @@ bool PathGasMeter::passUntakenSelectorTest(uint64_t _index, KnownState& _state, 
     if (gas.isInfinite)
         return false;
 
-    // Fed one by one, the five leave the stack as it was (the copy of the top and the push are replaced by the
-    // comparison, which JUMPI pops with the tag), and touch neither storage, nor memory, nor the sequence number.
-    // They reach the classes only through the look-ups below, made here in the order that feeding and the walk make
-    // them. Every one is of a deterministic expression, which a look-up records when it is new: a walk that takes
-    // over after an early return asks them again, finds them and creates nothing, so the classes stay as its own
-    // walk would have made them.
+    // The guard "one step" of estimateMaxOfCalls. Fed one by one, the five leave the stack as it was (the copy of
+    // the top and the push are replaced by the comparison, which JUMPI pops with the tag), and touch neither storage,
+    // nor memory, nor the sequence number. They reach the classes only through the look-ups below, made in the order
+    // that feeding and the walk make them. Every one is of a deterministic expression, which a look-up records when
+    // it is new: a walk that takes over after an early return asks them again, finds them and creates nothing.
     ExpressionClasses& classes = _state.expressionClasses();
     AssemblyItem const& push = m_items[_index + *pushOffset];
     AssemblyItem const& duplicate = m_items[_index + 1 - *pushOffset];
@@ -201,7 +200,10 @@ std::optional<GasMeter::GasConsumption> PathGasMeter::estimateMaxOfCall(std::uni
         return std::nullopt;
     }
     if (!_walk || !rebind(*_walk, _selector, *own))
+    {
         _walk = std::move(own);
+        ++m_dispatchWalksMade;
+    }
     passSelectorTests(*_walk, _selector);
     return searchFromWalk(*_walk);
 }
@@ -247,8 +249,7 @@ std::unique_ptr<PathGasMeter::DispatchWalk> PathGasMeter::walkToSelectorTests(u2
 
 bool PathGasMeter::rebind(DispatchWalk& _walk, u256 const& _selector, DispatchWalk const& _own)
 {
-    // A class of the walk that pushes the selector already, a constant of the code before the tests or the selector
-    // of a test passed, is one that the call's own preparation would have found: replaceConstant refuses it.
+    // The guards "binding" and "preamble" of estimateMaxOfCalls.
     if (!_walk.classes->replaceConstant(_walk.selectorClass, _selector))
         return false;
     _walk.preambleExpressions[_walk.selectorEntry].item = _walk.classes->representative(_walk.selectorClass).item;
@@ -282,19 +283,15 @@ void PathGasMeter::passSelectorTests(DispatchWalk& _walk, u256 const& _selector)
         std::optional<uint64_t> const pushOffset = selectorPushOffset(m_items, index);
         if (!pushOffset || m_items[index + *pushOffset].data() == _selector)
             return;
-        // A rollback restores the classes, not the walk's state: a test is tried only when the value on the stack is
-        // the selector's class, so that trying it reads no unseen element, whose placeholder the state would keep.
+        // The guard "tests passed" of estimateMaxOfCalls: a test is tried only on the selector's class as a known top.
         ExpressionClasses::Id const* top = state.knownStackElement(state.stackHeight());
         if (!top || *top != _walk.selectorClass)
             return;
         classes.checkpoint();
         GasMeter::GasConsumption gas = _walk.path.gas;
         bool passed = passUntakenSelectorTest(index, state, gas);
-        // A test passed here stays in the walk of every later call, with the selector's class bound to that call's
-        // selector, and finds what it found now only if it read the class as the value on the stack and nothing
-        // else: compared with the test's own constant, a class of its own, which the first rule for EQ folds with
-        // it to whether the two are equal (replaceConstant refuses a later selector equal to the test's). Nor may
-        // anything the test looked up have fallen into the selector's class.
+        // A test passed here stays in the walk of every later call: it must have compared the selector's class with
+        // its own constant, another class, and added nothing to the selector's class.
         if (passed)
         {
             u256 const& tested = m_items[index + *pushOffset].data();

@@ -55,11 +55,40 @@ public:
     /// @a _prepare has told what a call with that selector holds, the selector itself among it as a pushed constant.
     /// Asked one by one, the i-th call of a dispatcher walks the i - 1 selector tests before its own; here the calls
     /// share one walk through the tests when the selectors come in the order of the tests, so a dispatcher of n
-    /// functions is walked once, not n times. A call goes on from that walk only when the walk stands exactly where
-    /// its own would, classes and their numbers included, and is asked on its own otherwise: the figures are the
-    /// same either way.
+    /// functions is walked once, not n times. The walk is made for the first call, in a store of classes of its own,
+    /// up to the first test; each call binds the class of the selector to its own selector, takes the walk on over
+    /// the tests before its own and goes on with its own search, whose additions to the store it takes out again.
+    ///
+    /// Why the figures are exact. A call goes on from the walk only where the walk holds what the call's own walk
+    /// would hold at the same item: the same expressions, made in the same order, so with the same class numbers; the
+    /// same stack, storage, memory, gas, memory bound and visited destinations. The numbers matter: they order the
+    /// operands of commutative operations, which the simplification rules match in that order, and the known words
+    /// of storage and memory, whose comparisons make classes in turn. From there the call's search is its own. The
+    /// guards that keep the walk there, each named where it is kept:
+    /// - binding: no class of the walk holds the call's selector already, a constant of the code before the tests or
+    ///   the selector of a test passed, which the call's own preparation would have found instead of making a class
+    ///   (ExpressionClasses::replaceConstant refuses it);
+    /// - preamble: the call's own preparation and walk up to the first test, made in a store of its own, made the same
+    ///   expressions in the same order and stand where the walk stood there, for the code before the tests may read
+    ///   the selector in any way (rebind);
+    /// - tests passed: each test the walk passed read the class of the selector only as the value on the stack,
+    ///   compared with the test's own constant, which the first rule for EQ folds to whether the two are equal, so
+    ///   the test does the same for every selector but its own; nothing it looked up fell into the selector's class;
+    ///   and it was tried only on a stack whose top is known, as a placeholder made for an unseen element would stay
+    ///   in the walk's state when the store is rolled back (passSelectorTests);
+    /// - one step: a test priced at once makes the look-ups that feeding its five items would make, in the same order
+    ///   (passUntakenSelectorTest);
+    /// - rollback: a call's search adds to the store only what ExpressionClasses::rollBack takes out again, so the
+    ///   next call finds it as the walk left it (searchFromWalk).
+    /// A call that fails the binding or the preamble makes its own walk the shared one; the walk stops before a test
+    /// that fails the third, and the calls go on from there. A call whose walk reaches no test (the code before the
+    /// tests branches or ends, or its own test comes first in a form the meter does not know) is asked on its own,
+    /// and after two such calls in a row so are the rest.
     std::vector<GasMeter::GasConsumption> estimateMaxOfCalls(std::vector<u256> const& _selectors,
                                                              CallPreparation const& _prepare);
+    /// The walks through the selector tests that estimateMaxOfCalls has made so far: one for a dispatcher whose calls
+    /// all share it.
+    size_t dispatchWalksMade() const { return m_dispatchWalksMade; }
 
     /// Paths taken off the queue after which a search gives up as infinite, with no second search.
     static constexpr size_t c_maxPaths = 100000;
@@ -150,6 +179,7 @@ private:
 
     std::map<uint64_t, std::unique_ptr<GasPath>> m_queue;
     size_t m_stepsTaken = 0;
+    size_t m_dispatchWalksMade = 0;
     std::map<uint64_t, GasMeter::GasConsumption> m_highestGas;
     /// The index of each Tag item, sorted by tag; built once per meter, which asks it at every jump.
     std::vector<std::pair<u256, uint64_t>> m_tagPositions;

@@ -4,6 +4,7 @@
 #include <libcorvel/interface/CompilerStack.h>
 
 #include <libcorvel/ast/AST.h>
+#include <libcorvel/ast/Types.h>
 
 #include <test/machine/Machine.h>
 #include <test/unit/outputs/SourceMapDecoding.h>
@@ -13,8 +14,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
 using namespace std;
 
@@ -89,6 +95,31 @@ bytes callData(string const& _signature, bytes const& _arguments = {})
         data.push_back(hash[i]);
     data.insert(data.end(), _arguments.begin(), _arguments.end());
     return data;
+}
+
+/// The signatures that the gas estimates ask about for @a _contract, in the order of the dispatcher's tests, and
+/// "INVALID" for the fallback.
+vector<string> externalQuestions(ContractDefinition const& _contract)
+{
+    vector<string> signatures;
+    for (auto const& [selector, functionType] : _contract.interfaceFunctions())
+        signatures.push_back(functionType->externalSignature());
+    if (_contract.fallbackFunction())
+        signatures.emplace_back("INVALID");
+    return signatures;
+}
+
+/// Every execution case and example, as one source each.
+vector<filesystem::path> everyRunnableSource()
+{
+    vector<filesystem::path> sources;
+    filesystem::path const tests(CORVEL_TEST_SOURCE_DIR);
+    for (filesystem::path const& folder : {tests / "execution", tests.parent_path() / "examples"})
+        for (auto const& entry : filesystem::recursive_directory_iterator(folder))
+            if (entry.path().extension() == ".cvl")
+                sources.push_back(entry.path());
+    sort(sources.begin(), sources.end());
+    return sources;
 }
 
 } // namespace
@@ -323,6 +354,77 @@ TEST(GasEstimator, StructuralEstimationByStatement)
     EXPECT_GT(statements.at(&branch.condition()).value, 0);
 
     EXPECT_TRUE(estimator.structuralEstimation(c.runtimeItems(), {}).empty());
+}
+
+TEST(GasEstimates, ManyPublicFunctionsMakeOneWalk)
+{
+    // Asked one by one, n public functions walk n squared over 2 selector tests; shared, one walk passes them all.
+    // A change that makes the calls fall back to walks of their own keeps the figures and loses only the speed,
+    // which no other test sees.
+    string source = "pragma corvel >=0.0;\ncontract Many {\n    uint x;\n";
+    for (int i = 0; i < 60; ++i)
+        source +=
+            "    function f" + to_string(i) + "(uint a) public returns (uint) { x = a + " + to_string(i) + "; return x; }\n";
+    source += "    function () external { x = 1; }\n}\n";
+    for (auto const& [revision, optimise] : {pair{OrvixVersion::quevarium(), false}, pair{OrvixVersion::quevarium(), true},
+                                             pair{OrvixVersion::draventhal(), false}, pair{OrvixVersion::draventhal(), true}})
+    {
+        SCOPED_TRACE(revision.name() + (optimise ? " optimised" : ""));
+        CompilerStack stack;
+        stack.addSource("many.cvl", source);
+        stack.setOrvixVersion(revision);
+        stack.setOptimiserSettings(optimise);
+        ASSERT_TRUE(stack.compile());
+        vector<string> const signatures = externalQuestions(stack.contractDefinition("many.cvl:Many"));
+        ASSERT_EQ(signatures.size(), 61u);
+        GasEstimator const estimator(revision);
+        zol::PathGasMeter meter = estimator.pathGasMeter(*stack.runtimeAssemblyItems("many.cvl:Many"));
+        vector<GasEstimator::GasConsumption> const figures = estimator.functionalEstimations(meter, signatures);
+        EXPECT_EQ(meter.dispatchWalksMade(), 1u);
+        for (size_t i = 0; i < signatures.size(); ++i)
+            EXPECT_FALSE(figures[i].isInfinite) << signatures[i];
+    }
+}
+
+TEST(GasEstimates, SharedWalkGivesEveryContractsFiguresOneByOne)
+{
+    // Every contract of every execution case and example, optimised and not: the figures of the public functions and
+    // the fallback from the shared walk are the ones that a meter of its own for each question gives.
+    size_t contracts = 0;
+    for (filesystem::path const& path : everyRunnableSource())
+    {
+        ifstream file(path);
+        stringstream text;
+        text << file.rdbuf();
+        for (bool optimise : {false, true})
+        {
+            SCOPED_TRACE(path.string() + (optimise ? " optimised" : ""));
+            CompilerStack stack;
+            stack.addSource("a.cvl", text.str());
+            stack.setOptimiserSettings(optimise);
+            // A case written for a later revision may not compile on the default one.
+            if (!stack.compile())
+                continue;
+            for (string const& name : stack.contractNames())
+            {
+                zol::AssemblyItems const* items = stack.runtimeAssemblyItems(name);
+                if (!items)
+                    continue;
+                ++contracts;
+                vector<string> const signatures = externalQuestions(stack.contractDefinition(name));
+                GasEstimator const estimator(OrvixVersion{});
+                zol::PathGasMeter meter = estimator.pathGasMeter(*items);
+                vector<GasEstimator::GasConsumption> const shared = estimator.functionalEstimations(meter, signatures);
+                ASSERT_EQ(shared.size(), signatures.size()) << name;
+                for (size_t i = 0; i < signatures.size(); ++i)
+                    EXPECT_EQ(GasEstimates::gasToJson(shared[i]),
+                              GasEstimates::gasToJson(estimator.functionalEstimation(*items, signatures[i])))
+                        << name << " " << signatures[i];
+            }
+        }
+    }
+    // The folders were found and most of their cases compiled.
+    EXPECT_GT(contracts, 150u);
 }
 
 } // namespace dev::corvel::test
