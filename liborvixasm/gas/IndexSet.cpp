@@ -139,3 +139,28 @@ bool IndexSet::operator==(IndexSet const& _other) const
         return !m_root && !_other.m_root;
     return m_levels == _other.m_levels && equal(m_root.get(), _other.m_root.get(), m_levels);
 }
+
+bool IndexSet::overlap(Node const* _a, Node const* _b, unsigned _level)
+{
+    if (!_a || !_b)
+        return false;
+    // A node is never empty.
+    if (_a == _b)
+        return true;
+    if (_level == 0)
+        return (_a->bits & _b->bits) != 0;
+    for (size_t i = 0; i < _a->children.size(); ++i)
+        if (overlap(_a->children[i].get(), _b->children[i].get(), _level - 1))
+            return true;
+    return false;
+}
+
+bool IndexSet::intersects(IndexSet const& _other) const
+{
+    if (!m_root || !_other.m_root)
+        return false;
+    IndexSet lower = m_levels < _other.m_levels ? *this : _other;
+    IndexSet const& higher = m_levels < _other.m_levels ? _other : *this;
+    lower.raise(higher.m_levels);
+    return overlap(lower.m_root.get(), higher.m_root.get(), higher.m_levels);
+}

@@ -23,6 +23,8 @@ public:
     bool insert(uint64_t _index);
     /// Adds every index of @a _other.
     void unite(IndexSet const& _other);
+    /// Some index is in both; the work grows with the nodes the two do not share.
+    bool intersects(IndexSet const& _other) const;
     bool operator==(IndexSet const& _other) const;
 
 private:
@@ -44,6 +46,7 @@ private:
     static Node& writable(NodePointer& _node);
     static NodePointer united(NodePointer const& _a, NodePointer const& _b, unsigned _level);
     static bool equal(Node const* _a, Node const* _b, unsigned _level);
+    static bool overlap(Node const* _a, Node const* _b, unsigned _level);
 
     NodePointer m_root;
     unsigned m_levels = 0;

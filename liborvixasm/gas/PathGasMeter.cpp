@@ -6,6 +6,7 @@
 #include <libcore/Assertions.h>
 
 #include <algorithm>
+#include <deque>
 #include <iterator>
 #include <set>
 #include <vector>
@@ -67,6 +68,229 @@ PathGasMeter::PathGasMeter(AssemblyItems const& _items, OrvixVersion _orvixVersi
     // (CompilerStackOutputs.cpp). The assembler refuses such code ("Duplicate tag position"), so the two never
     // disagree on code that can run; only item lists made by hand, as the tests make them, place a tag twice.
     std::sort(m_tagPositions.begin(), m_tagPositions.end());
+}
+
+struct PathGasMeter::Stretch
+{
+    StretchEnd end = StretchEnd::Ends;
+    PathPart part;
+    /// The elements given that the stretch took off the stack or read, from the top; what it left above the rest,
+    /// from the bottom.
+    size_t taken = 0;
+    std::vector<StackValue> left;
+    /// For LeavesThroughGiven: the depth of the element whose tag it jumps to, among the elements given.
+    size_t exitDepth = 0;
+};
+
+/// The stack as a stretch changes it. The elements below the ones it pushed are the ones it was given, Given at
+/// their depth in a stretch, Unknown at the start of a question.
+class PathGasMeter::StackPicture
+{
+public:
+    explicit StackPicture(StackValue::Kind _below)
+        : m_below(_below)
+    {
+    }
+    void push(StackValue _value) { m_values.push_back(std::move(_value)); }
+    StackValue pop()
+    {
+        reach(0);
+        StackValue value = std::move(m_values.back());
+        m_values.pop_back();
+        return value;
+    }
+    StackValue& at(size_t _depth)
+    {
+        reach(_depth);
+        return m_values[m_values.size() - 1 - _depth];
+    }
+    size_t taken() const { return m_taken; }
+    std::vector<StackValue> values() const { return {m_values.begin(), m_values.end()}; }
+
+private:
+    void reach(size_t _depth)
+    {
+        while (m_values.size() <= _depth)
+            m_values.push_front(StackValue{m_below, m_taken++, {}});
+    }
+
+    StackValue::Kind m_below;
+    std::deque<StackValue> m_values;
+    size_t m_taken = 0;
+};
+
+PathGasMeter::~PathGasMeter() = default;
+
+GasMeter::GasConsumption PathGasMeter::estimateMaxOfFunction(uint64_t _entry, unsigned _parameterSlots, u256 const& _returnTag)
+{
+    // A stretch deeper than c_maxStretchDepth is priced on its own first, from the deepest up; the tries are bounded
+    // for stretches that go on, too deep, without end.
+    size_t tries = m_items.size() / c_maxStretchDepth + 2;
+    if (_entry < m_items.size() && m_items[_entry].type() == Tag)
+        while (tries > 0)
+        {
+            StackPicture stack(StackValue::Kind::Unknown);
+            stack.push(StackValue{StackValue::Kind::Tag, 0, _returnTag});
+            for (unsigned i = 0; i < _parameterSlots; ++i)
+                stack.push(StackValue{});
+            PathPart path;
+            size_t exitDepth = 0;
+            StretchEnd const end = followStretches(_entry, stack, path, exitDepth, 0);
+            if (end == StretchEnd::Ends)
+            {
+                // The search takes one path at the start and one at each jump.
+                if (path.steps > c_maxSteps || path.jumps >= c_maxPaths)
+                    return GasMeter::GasConsumption::infinite();
+                return path.gas;
+            }
+            if (end != StretchEnd::TooDeep)
+                break;
+            Stretch const* deepest = nullptr;
+            while (tries > 0 && stretchFrom(m_tooDeepAt, 0, deepest) == StretchEnd::TooDeep)
+                --tries;
+            --tries;
+        }
+
+    auto state = std::make_shared<KnownState>();
+    state->feedItem(AssemblyItem(PushTag, _returnTag), true);
+    if (_parameterSlots > 0)
+        state->feedItem(AssemblyItem(swapInstruction(_parameterSlots)), true);
+    return estimateMax(_entry, state);
+}
+
+PathGasMeter::StretchEnd PathGasMeter::stretchFrom(uint64_t _index, unsigned _depth, Stretch const*& _stretch)
+{
+    if (auto const known = m_stretches.find(_index); known != m_stretches.end())
+    {
+        // None, or one being priced, which the path reached again: a loop, or a function calling itself, which the
+        // search follows.
+        if (!known->second)
+            return StretchEnd::NotStateFree;
+        _stretch = known->second.get();
+        return _stretch->end;
+    }
+    if (_depth > c_maxStretchDepth)
+    {
+        m_tooDeepAt = _index;
+        return StretchEnd::TooDeep;
+    }
+    m_stretches.emplace(_index, nullptr);
+    auto stretch = std::make_unique<Stretch>();
+    StackPicture stack(StackValue::Kind::Given);
+    stretch->end = followStateFree(_index, stack, stretch->part, stretch->exitDepth, _depth);
+    if (stretch->end == StretchEnd::TooDeep)
+    {
+        m_stretches.erase(_index);
+        return StretchEnd::TooDeep;
+    }
+    if (stretch->end == StretchEnd::NotStateFree)
+        return StretchEnd::NotStateFree;
+    stretch->taken = stack.taken();
+    stretch->left = stack.values();
+    _stretch = stretch.get();
+    m_stretches[_index] = std::move(stretch);
+    return _stretch->end;
+}
+
+PathGasMeter::StretchEnd PathGasMeter::followStateFree(uint64_t _index, StackPicture& _stack, PathPart& _part, size_t& _exitDepth,
+                                                       unsigned _depth)
+{
+    // As followPath walks, item by item.
+    for (uint64_t index = _index; index < m_items.size(); ++index)
+    {
+        if (_part.gas.isInfinite)
+            return StretchEnd::Ends;
+        AssemblyItem const& item = m_items[index];
+        if (item.type() == Tag || item == AssemblyItem(Instruction::JUMPDEST))
+            if (!_part.visitedTagIndices.insert(index))
+            {
+                _part.gas = GasMeter::GasConsumption::infinite();
+                return StretchEnd::Ends;
+            }
+        std::optional<unsigned> const gas = GasMeter::stateFreeGas(item);
+        if (!gas)
+            return StretchEnd::NotStateFree;
+        ++_part.steps;
+        _part.gas += *gas;
+        if (item.type() != Operation)
+        {
+            if (item.type() != Tag)
+                _stack.push(item.type() == PushTag ? StackValue{StackValue::Kind::Tag, 0, item.data()} : StackValue{});
+            continue;
+        }
+        Instruction const instruction = item.instruction();
+        if (item == AssemblyItem(Instruction::JUMP))
+        {
+            ++_part.jumps;
+            StackValue const target = _stack.pop();
+            if (target.kind == StackValue::Kind::Given)
+            {
+                _exitDepth = target.depth;
+                return StretchEnd::LeavesThroughGiven;
+            }
+            if (target.kind == StackValue::Kind::Unknown)
+                return StretchEnd::NotStateFree;
+            return followStretches(tagPosition(target.tag), _stack, _part, _exitDepth, _depth);
+        }
+        if (SemanticInformation::altersControlFlow(item))
+            return StretchEnd::NotStateFree;
+        if (SemanticInformation::isDupInstruction(item))
+            _stack.push(StackValue(_stack.at(size_t(instruction) - size_t(Instruction::DUP1))));
+        else if (SemanticInformation::isSwapInstruction(item))
+            std::swap(_stack.at(0), _stack.at(size_t(instruction) - size_t(Instruction::SWAP1) + 1));
+        else
+        {
+            InstructionInfo const& info = instructionInfo(instruction);
+            for (int i = 0; i < info.args; ++i)
+                _stack.pop();
+            for (int i = 0; i < info.ret; ++i)
+                _stack.push(StackValue{});
+        }
+    }
+    return StretchEnd::Ends;
+}
+
+PathGasMeter::StretchEnd PathGasMeter::followStretches(uint64_t _index, StackPicture& _stack, PathPart& _part, size_t& _exitDepth,
+                                                       unsigned _depth)
+{
+    for (uint64_t index = _index;;)
+    {
+        if (index >= m_items.size() || _part.gas.isInfinite)
+            return StretchEnd::Ends;
+        Stretch const* stretch = nullptr;
+        StretchEnd const end = stretchFrom(index, _depth + 1, stretch);
+        if (end == StretchEnd::NotStateFree || end == StretchEnd::TooDeep)
+            return end;
+        if (_part.visitedTagIndices.intersects(stretch->part.visitedTagIndices))
+        {
+            _part.gas = GasMeter::GasConsumption::infinite();
+            return StretchEnd::Ends;
+        }
+        _part.visitedTagIndices.unite(stretch->part.visitedTagIndices);
+        _part.gas += stretch->part.gas;
+        _part.steps += stretch->part.steps;
+        _part.jumps += stretch->part.jumps;
+        if (end == StretchEnd::Ends)
+            return StretchEnd::Ends;
+
+        StackValue const target = _stack.at(stretch->exitDepth);
+        std::vector<StackValue> left;
+        for (StackValue const& value : stretch->left)
+            left.push_back(value.kind == StackValue::Kind::Given ? _stack.at(value.depth) : value);
+        for (size_t i = 0; i < stretch->taken; ++i)
+            _stack.pop();
+        for (StackValue& value : left)
+            _stack.push(std::move(value));
+
+        if (target.kind == StackValue::Kind::Given)
+        {
+            _exitDepth = target.depth;
+            return StretchEnd::LeavesThroughGiven;
+        }
+        if (target.kind == StackValue::Kind::Unknown)
+            return StretchEnd::NotStateFree;
+        index = tagPosition(target.tag);
+    }
 }
 
 bool PathGasMeter::passUntakenSelectorTest(uint64_t _index, KnownState& _state, GasMeter::GasConsumption& _gas)

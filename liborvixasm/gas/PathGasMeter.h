@@ -45,8 +45,15 @@ class PathGasMeter
 {
 public:
     PathGasMeter(AssemblyItems const& _items, corvel::OrvixVersion _orvixVersion);
+    ~PathGasMeter();
 
     GasMeter::GasConsumption estimateMax(uint64_t _startIndex, std::shared_ptr<KnownState> const& _state);
+
+    /// estimateMax(_entry, state) where state is an empty state told that the stack holds @a _parameterSlots unknown
+    /// parameters above a pushed @a _returnTag: the entry of an internal function. Code whose prices the state plays
+    /// no part in and whose jumps go to tags it pushes itself is priced once for all the questions (see Stretch), so
+    /// that a chain of n functions, each calling the next, costs n items and not n squared over 2.
+    GasMeter::GasConsumption estimateMaxOfFunction(uint64_t _entry, unsigned _parameterSlots, u256 const& _returnTag);
 
     /// Tells an empty state what a call with the selector holds.
     using CallPreparation = std::function<void(KnownState&, u256 const& _selector)>;
@@ -108,6 +115,60 @@ private:
         /// or by falling through, is joined into it.
         SmallestIndexFirstJoining
     };
+
+    /// A stack element as a stretch sees it: an element it was given, a pushed tag, or anything else.
+    struct StackValue
+    {
+        enum class Kind
+        {
+            Given,
+            Tag,
+            Unknown
+        };
+        Kind kind = Kind::Unknown;
+        /// For Given: the depth of the element when the stretch began, 0 for the top.
+        size_t depth = 0;
+        /// For Tag: the tag.
+        u256 tag;
+    };
+    /// What the items from a tag do where the state plays no part: every item has a state-free price
+    /// (GasMeter::stateFreeGas), and every jump goes to a tag pushed on the way or to an element the stretch was given.
+    /// The search then follows one path whatever the state: a jump queues the path at its only target, the only path
+    /// waiting, and the items' prices, the tags passed and the items' effect on the stack, as far as the jumps need
+    /// it, are those of any state. So a stretch is priced once and stands for the part of any walk from its tag to
+    /// the jump to a given element, the return of a function: the walk adds the stretch's gas, items, jumps and tags
+    /// and goes on at the element's tag. A tag passed twice on the whole path is a loop, infinite; so is a path of
+    /// more than c_maxSteps items or c_maxPaths jumps, as the search gives them.
+    struct Stretch;
+    enum class StretchEnd
+    {
+        /// At a jump to a given element, Stretch::exitDepth.
+        LeavesThroughGiven,
+        /// At a jump to no tag, at the end of the items or at a loop.
+        Ends,
+        /// At an item whose price the state may play a part in, or a jump to an unknown element.
+        NotStateFree,
+        /// Stretches within stretches deeper than c_maxStretchDepth; settled once the deepest is priced on its own.
+        TooDeep
+    };
+    /// The gas, items, jumps and tags of a part of a path.
+    struct PathPart
+    {
+        GasMeter::GasConsumption gas;
+        size_t steps = 0;
+        size_t jumps = 0;
+        IndexSet visitedTagIndices;
+    };
+    class StackPicture;
+    static constexpr unsigned c_maxStretchDepth = 2000;
+
+    /// The stretch from the Tag item at @a _index, priced now if not before, in @a _stretch; its end when that is
+    /// not one of the two a stretch can have.
+    StretchEnd stretchFrom(uint64_t _index, unsigned _depth, Stretch const*& _stretch);
+    /// Prices the items from @a _index into @a _part, with @a _stack, up to a jump, and goes on as followStretches.
+    StretchEnd followStateFree(uint64_t _index, StackPicture& _stack, PathPart& _part, size_t& _exitDepth, unsigned _depth);
+    /// Adds the stretch from @a _index to @a _part and @a _stack, then the stretch at the tag it leaves to, and so on.
+    StretchEnd followStretches(uint64_t _index, StackPicture& _stack, PathPart& _part, size_t& _exitDepth, unsigned _depth);
 
     /// The first path of the calls of estimateMaxOfCalls up to a selector test, kept in a store of classes of its own
     /// that every call's search goes on in.
@@ -181,6 +242,10 @@ private:
     size_t m_stepsTaken = 0;
     size_t m_dispatchWalksMade = 0;
     std::map<uint64_t, GasMeter::GasConsumption> m_highestGas;
+    /// The stretches by the index of their tag; null while one is priced and for none.
+    std::map<uint64_t, std::unique_ptr<Stretch>> m_stretches;
+    /// The index at which the last stretch that went too deep stopped.
+    uint64_t m_tooDeepAt = 0;
     /// The index of each Tag item, sorted by tag; built once per meter, which asks it at every jump.
     std::vector<std::pair<u256, uint64_t>> m_tagPositions;
     AssemblyItems const& m_items;

@@ -3,11 +3,15 @@
 
 #include <libcorvel/interface/CompilerStack.h>
 
+#include <libcorvel/codegen/CompilerUtils.h>
+
 #include <libcorvel/ast/AST.h>
 #include <libcorvel/ast/Types.h>
 
 #include <test/machine/Machine.h>
 #include <test/unit/outputs/SourceMapDecoding.h>
+
+#include <liborvixasm/optimiser/KnownState.h>
 
 #include <libcore/CommonData.h>
 #include <libcore/Keccak256.h>
@@ -107,6 +111,21 @@ vector<string> externalQuestions(ContractDefinition const& _contract)
     if (_contract.fallbackFunction())
         signatures.emplace_back("INVALID");
     return signatures;
+}
+
+/// The figure of @a _function entered at @a _entry as the search gives it with a meter of its own, from the state
+/// that the estimator gives a function's entry (the return address is a tag that no item carries).
+GasEstimator::GasConsumption walkedInternalFigure(zol::AssemblyItems const& _items, size_t _entry,
+                                                  FunctionDefinition const& _function, OrvixVersion _revision)
+{
+    unsigned const slots = CompilerUtils::sizeOnStack(_function.parameters());
+    if (slots > 16)
+        return GasEstimator::GasConsumption::infinite();
+    auto state = make_shared<zol::KnownState>();
+    state->feedItem(zol::AssemblyItem(zol::PushTag, ~u256(15)), true);
+    if (slots > 0)
+        state->feedItem(zol::AssemblyItem(swapInstruction(slots)), true);
+    return zol::PathGasMeter(_items, _revision).estimateMax(_entry, state);
 }
 
 /// Every execution case and example, as one source each.
@@ -386,11 +405,13 @@ TEST(GasEstimates, ManyPublicFunctionsMakeOneWalk)
     }
 }
 
-TEST(GasEstimates, SharedWalkGivesEveryContractsFiguresOneByOne)
+TEST(GasEstimates, SharedMeterGivesEveryContractsFiguresOneByOne)
 {
     // Every contract of every execution case and example, optimised and not: the figures of the public functions and
-    // the fallback from the shared walk are the ones that a meter of its own for each question gives.
+    // the fallback from the shared walk, and those of the internal functions from the meter that prices each stretch
+    // once, are the ones that a meter of its own for each question gives.
     size_t contracts = 0;
+    size_t internals = 0;
     for (filesystem::path const& path : everyRunnableSource())
     {
         ifstream file(path);
@@ -420,11 +441,49 @@ TEST(GasEstimates, SharedWalkGivesEveryContractsFiguresOneByOne)
                     EXPECT_EQ(GasEstimates::gasToJson(shared[i]),
                               GasEstimates::gasToJson(estimator.functionalEstimation(*items, signatures[i])))
                         << name << " " << signatures[i];
+                for (FunctionDefinition const* function : stack.contractDefinition(name).definedFunctions())
+                    if (size_t const entry = stack.functionEntryPoint(name, *function))
+                    {
+                        ++internals;
+                        EXPECT_EQ(GasEstimates::gasToJson(estimator.functionalEstimation(meter, entry, *function)),
+                                  GasEstimates::gasToJson(walkedInternalFigure(*items, entry, *function, OrvixVersion{})))
+                            << name << " " << function->name();
+                    }
             }
         }
     }
     // The folders were found and most of their cases compiled.
     EXPECT_GT(contracts, 150u);
+    EXPECT_GT(internals, 500u);
+}
+
+TEST(GasEstimates, ChainOfInternalCalls)
+{
+    // f_i returns f_(i-1)(x + 1): each figure is the one before it and 49 more (the call 27, the return 22), from
+    // f0's 28, however long the chain; one meter prices every function's code once for all of them.
+    string source = "pragma corvel >=0.0;\ncontract Chain {\n"
+                    "    function f0(uint x) internal pure returns (uint) { return x; }\n";
+    size_t const length = 40;
+    for (size_t i = 1; i < length; ++i)
+        source += "    function f" + to_string(i) + "(uint x) internal pure returns (uint) { return f" + to_string(i - 1) +
+                  "(x + 1); }\n";
+    source += "    function run(uint x) public pure returns (uint) { return f" + to_string(length - 1) + "(x); }\n}\n";
+    CompilerStack stack;
+    stack.addSource("chain.cvl", source);
+    ASSERT_TRUE(stack.compile());
+    Json::Value const gas = stack.gasEstimates("chain.cvl:Chain");
+    zol::AssemblyItems const& items = *stack.runtimeAssemblyItems("chain.cvl:Chain");
+    for (FunctionDefinition const* function : stack.contractDefinition("chain.cvl:Chain").definedFunctions())
+    {
+        if (function->name() == "run")
+            continue;
+        size_t const i = stoul(function->name().substr(1));
+        size_t const entry = stack.functionEntryPoint("chain.cvl:Chain", *function);
+        ASSERT_NE(entry, 0u);
+        Json::Value const& figure = gas["internal"][function->name() + "(uint256)"];
+        EXPECT_EQ(figure.asString(), to_string(28 + 49 * i)) << i;
+        EXPECT_EQ(figure, GasEstimates::gasToJson(walkedInternalFigure(items, entry, *function, OrvixVersion{}))) << i;
+    }
 }
 
 } // namespace dev::corvel::test
