@@ -34,7 +34,8 @@ struct GasPath
 /// The largest gas bound over all paths from an item until execution stops, following the jumps the symbolic state
 /// resolves; infinite for an unknown jump target, a loop or an unbounded item. One meter answers any number of
 /// questions about its items, estimateMax each from nothing: only the index of their tags, built with the meter, is
-/// shared, and the calls that estimateMaxOfCalls is asked about share their walk through the selector tests.
+/// shared, the calls that estimateMaxOfCalls is asked about share their walk through the selector tests, and the
+/// functions that estimateMaxOfFunction is asked about share the stretches they pass.
 ///
 /// A question is answered by up to two searches. The first follows the waiting paths from the largest item index
 /// down and drops a path sent to an item that a path with more gas was sent to before. If it prices more than
@@ -138,7 +139,7 @@ private:
     /// it, are those of any state. So a stretch is priced once and stands for the part of any walk from its tag to
     /// the jump to a given element, the return of a function: the walk adds the stretch's gas, items, jumps and tags
     /// and goes on at the element's tag. A tag passed twice on the whole path is a loop, infinite; so is a path of
-    /// more than c_maxSteps items or c_maxPaths jumps, as the search gives them.
+    /// more than c_maxSteps items, or of c_maxPaths jumps or more, as the search gives them.
     struct Stretch;
     enum class StretchEnd
     {
