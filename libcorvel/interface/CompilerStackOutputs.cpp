@@ -26,7 +26,8 @@ namespace
 
 zol::LinkerObject const c_emptyObject;
 
-/// The index of the first Tag item of each tag.
+/// The index of the first Tag item of each tag. The path meter sends a jump to the last place of a tag placed twice;
+/// the assembler refuses such code ("Duplicate tag position"), so the two never disagree on code that can run.
 using TagIndices = map<u256, size_t>;
 
 TagIndices firstTagIndices(zol::AssemblyItems const& _items)

@@ -60,22 +60,19 @@ Json::Value GasEstimates::generate(zol::AssemblyItems const* _creationItems, zol
         zol::PathGasMeter meter = estimator.pathGasMeter(*_runtimeItems);
         // In the order of the dispatcher's tests, ascending selectors, so that the calls share the walk through them.
         std::vector<std::string> signatures;
-        std::vector<std::string> names;
         for (auto const& [selector, functionType] : _contract.interfaceFunctions())
-        {
             signatures.push_back(functionType->externalSignature());
-            names.push_back(signatures.back());
-        }
+        size_t const functions = signatures.size();
         // No function has this signature, so the selector tests all fail and the fallback runs.
         if (_contract.fallbackFunction())
-        {
             signatures.emplace_back("INVALID");
-            names.emplace_back();
-        }
         std::vector<GasEstimator::GasConsumption> const figures = estimator.functionalEstimations(meter, signatures);
         Json::Value external(Json::objectValue);
-        for (size_t i = 0; i < names.size(); ++i)
-            external[names[i]] = gasToJson(figures[i]);
+        for (size_t i = 0; i < functions; ++i)
+            external[signatures[i]] = gasToJson(figures[i]);
+        // The fallback's figure, after the functions', has the empty name.
+        if (figures.size() > functions)
+            external[""] = gasToJson(figures.back());
         if (!external.empty())
             result["external"] = std::move(external);
 

@@ -190,11 +190,7 @@ GasEstimator::GasConsumption GasEstimator::functionalEstimation(zol::PathGasMete
         return GasConsumption::infinite();
 
     // Stack at the entry: the return address, then the parameters above it.
-    auto state = std::make_shared<KnownState>();
-    state->feedItem(AssemblyItem(zol::PushTag, c_unknownReturnTag), true);
-    if (parameterSlots > 0)
-        state->feedItem(AssemblyItem(swapInstruction(parameterSlots)), true);
-    return _meter.estimateMax(_offset, state);
+    return _meter.estimateMaxOfFunction(_offset, parameterSlots, c_unknownReturnTag);
 }
 
 std::set<ASTNode const*> GasEstimator::finestNodesAtLocation(std::vector<ASTNode const*> const& _roots)

@@ -102,6 +102,66 @@ unsigned GasMeter::runGas(Instruction _instruction)
     return 0;
 }
 
+std::optional<unsigned> GasMeter::stateFreeGas(AssemblyItem const& _item)
+{
+    if (SemanticInformation::isPushItem(_item))
+        return runGas(Instruction::PUSH1);
+    if (_item.type() == Tag)
+        return runGas(Instruction::JUMPDEST);
+    if (_item.type() != Operation)
+        return std::nullopt;
+    Instruction const instruction = _item.instruction();
+    switch (instruction)
+    {
+    // The cases of operationGas.
+    case Instruction::SSTORE:
+    case Instruction::SLOAD:
+    case Instruction::RETURN:
+    case Instruction::REVERT:
+    case Instruction::MLOAD:
+    case Instruction::MSTORE:
+    case Instruction::MSTORE8:
+    case Instruction::KECCAK256:
+    case Instruction::CALLDATACOPY:
+    case Instruction::CODECOPY:
+    case Instruction::RETURNDATACOPY:
+    case Instruction::EXTCODESIZE:
+    case Instruction::EXTCODECOPY:
+    case Instruction::BALANCE:
+    case Instruction::LOG0:
+    case Instruction::LOG1:
+    case Instruction::LOG2:
+    case Instruction::LOG3:
+    case Instruction::LOG4:
+    case Instruction::CALL:
+    case Instruction::CALLCODE:
+    case Instruction::DELEGATECALL:
+    case Instruction::STATICCALL:
+    case Instruction::CREATE:
+    case Instruction::CREATE2:
+    case Instruction::SELFDESTRUCT:
+    case Instruction::EXP:
+        return std::nullopt;
+    case Instruction::JUMPDEST:
+        return runGas(instruction);
+    default:
+        break;
+    }
+    switch (instructionInfo(instruction).gasPriceTier)
+    {
+    case Tier::ExtCode:
+    case Tier::Balance:
+    case Tier::Special:
+    case Tier::Invalid:
+        return std::nullopt;
+    default:
+        break;
+    }
+    if (isVerification(instruction))
+        return std::nullopt;
+    return runGas(instruction);
+}
+
 GasMeter::GasConsumption GasMeter::estimateMax(AssemblyItem const& _item, bool _includeExternalCosts)
 {
     GasConsumption gas;

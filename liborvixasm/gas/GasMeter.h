@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 
 namespace dev::zol
 {
@@ -66,6 +67,9 @@ public:
 
     /// The base price of the instruction's tier; raises for a tier without a fixed price.
     static unsigned runGas(corvel::Instruction _instruction);
+    /// The bound estimateMax gives @a _item whatever the state knows, with external costs included; nothing for an
+    /// item whose price may depend on the state (storage, memory, sizes, exponents, calls) or that has no price.
+    static std::optional<unsigned> stateFreeGas(AssemblyItem const& _item);
 
 private:
     using Id = ExpressionClasses::Id;

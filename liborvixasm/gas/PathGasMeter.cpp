@@ -6,6 +6,7 @@
 #include <libcore/Assertions.h>
 
 #include <algorithm>
+#include <deque>
 #include <iterator>
 #include <set>
 #include <vector>
@@ -63,8 +64,233 @@ PathGasMeter::PathGasMeter(AssemblyItems const& _items, OrvixVersion _orvixVersi
     for (size_t i = 0; i < m_items.size(); ++i)
         if (m_items[i].type() == Tag)
             m_tagPositions.emplace_back(m_items[i].data(), i);
-    // Of a tag placed twice, the last place counts.
+    // Of a tag placed twice, a jump goes to the last place; the entry points of the gas estimates name the first
+    // (CompilerStackOutputs.cpp). The assembler refuses such code ("Duplicate tag position"), so the two never
+    // disagree on code that can run; only item lists made by hand, as the tests make them, place a tag twice.
     std::sort(m_tagPositions.begin(), m_tagPositions.end());
+}
+
+struct PathGasMeter::Stretch
+{
+    StretchEnd end = StretchEnd::Ends;
+    PathPart part;
+    /// The elements given that the stretch took off the stack or read, from the top; what it left above the rest,
+    /// from the bottom.
+    size_t taken = 0;
+    std::vector<StackValue> left;
+    /// For LeavesThroughGiven: the depth of the element whose tag it jumps to, among the elements given.
+    size_t exitDepth = 0;
+};
+
+/// The stack as a stretch changes it. The elements below the ones it pushed are the ones it was given, Given at
+/// their depth in a stretch, Unknown at the start of a question.
+class PathGasMeter::StackPicture
+{
+public:
+    explicit StackPicture(StackValue::Kind _below)
+        : m_below(_below)
+    {
+    }
+    void push(StackValue _value) { m_values.push_back(std::move(_value)); }
+    StackValue pop()
+    {
+        reach(0);
+        StackValue value = std::move(m_values.back());
+        m_values.pop_back();
+        return value;
+    }
+    StackValue& at(size_t _depth)
+    {
+        reach(_depth);
+        return m_values[m_values.size() - 1 - _depth];
+    }
+    size_t taken() const { return m_taken; }
+    std::vector<StackValue> values() const { return {m_values.begin(), m_values.end()}; }
+
+private:
+    void reach(size_t _depth)
+    {
+        while (m_values.size() <= _depth)
+            m_values.push_front(StackValue{m_below, m_taken++, {}});
+    }
+
+    StackValue::Kind m_below;
+    std::deque<StackValue> m_values;
+    size_t m_taken = 0;
+};
+
+PathGasMeter::~PathGasMeter() = default;
+
+GasMeter::GasConsumption PathGasMeter::estimateMaxOfFunction(uint64_t _entry, unsigned _parameterSlots, u256 const& _returnTag)
+{
+    // A stretch deeper than c_maxStretchDepth is priced on its own first, from the deepest up; the tries are bounded
+    // for stretches that go on, too deep, without end.
+    size_t tries = m_items.size() / c_maxStretchDepth + 2;
+    if (_entry < m_items.size() && m_items[_entry].type() == Tag)
+        while (tries > 0)
+        {
+            StackPicture stack(StackValue::Kind::Unknown);
+            stack.push(StackValue{StackValue::Kind::Tag, 0, _returnTag});
+            for (unsigned i = 0; i < _parameterSlots; ++i)
+                stack.push(StackValue{});
+            PathPart path;
+            size_t exitDepth = 0;
+            StretchEnd const end = followStretches(_entry, stack, path, exitDepth, 0);
+            if (end == StretchEnd::Ends)
+            {
+                // The search takes one path at the start and one at each jump.
+                if (path.steps > c_maxSteps || path.jumps >= c_maxPaths)
+                    return GasMeter::GasConsumption::infinite();
+                return path.gas;
+            }
+            if (end != StretchEnd::TooDeep)
+                break;
+            Stretch const* deepest = nullptr;
+            while (tries > 0 && stretchFrom(m_tooDeepAt, 0, deepest) == StretchEnd::TooDeep)
+                --tries;
+            --tries;
+        }
+
+    auto state = std::make_shared<KnownState>();
+    state->feedItem(AssemblyItem(PushTag, _returnTag), true);
+    if (_parameterSlots > 0)
+        state->feedItem(AssemblyItem(swapInstruction(_parameterSlots)), true);
+    return estimateMax(_entry, state);
+}
+
+PathGasMeter::StretchEnd PathGasMeter::stretchFrom(uint64_t _index, unsigned _depth, Stretch const*& _stretch)
+{
+    if (auto const known = m_stretches.find(_index); known != m_stretches.end())
+    {
+        // None, or one being priced, which the path reached again: a loop, or a function calling itself, which the
+        // search follows.
+        if (!known->second)
+            return StretchEnd::NotStateFree;
+        _stretch = known->second.get();
+        return _stretch->end;
+    }
+    if (_depth > c_maxStretchDepth)
+    {
+        m_tooDeepAt = _index;
+        return StretchEnd::TooDeep;
+    }
+    m_stretches.emplace(_index, nullptr);
+    auto stretch = std::make_unique<Stretch>();
+    StackPicture stack(StackValue::Kind::Given);
+    stretch->end = followStateFree(_index, stack, stretch->part, stretch->exitDepth, _depth);
+    if (stretch->end == StretchEnd::TooDeep)
+    {
+        m_stretches.erase(_index);
+        return StretchEnd::TooDeep;
+    }
+    if (stretch->end == StretchEnd::NotStateFree)
+        return StretchEnd::NotStateFree;
+    stretch->taken = stack.taken();
+    stretch->left = stack.values();
+    _stretch = stretch.get();
+    m_stretches[_index] = std::move(stretch);
+    return _stretch->end;
+}
+
+PathGasMeter::StretchEnd PathGasMeter::followStateFree(uint64_t _index, StackPicture& _stack, PathPart& _part, size_t& _exitDepth,
+                                                       unsigned _depth)
+{
+    // As followPath walks, item by item.
+    for (uint64_t index = _index; index < m_items.size(); ++index)
+    {
+        if (_part.gas.isInfinite)
+            return StretchEnd::Ends;
+        AssemblyItem const& item = m_items[index];
+        if (item.type() == Tag || item == AssemblyItem(Instruction::JUMPDEST))
+            if (!_part.visitedTagIndices.insert(index))
+            {
+                _part.gas = GasMeter::GasConsumption::infinite();
+                return StretchEnd::Ends;
+            }
+        std::optional<unsigned> const gas = GasMeter::stateFreeGas(item);
+        if (!gas)
+            return StretchEnd::NotStateFree;
+        ++_part.steps;
+        _part.gas += *gas;
+        if (item.type() != Operation)
+        {
+            if (item.type() != Tag)
+                _stack.push(item.type() == PushTag ? StackValue{StackValue::Kind::Tag, 0, item.data()} : StackValue{});
+            continue;
+        }
+        Instruction const instruction = item.instruction();
+        if (item == AssemblyItem(Instruction::JUMP))
+        {
+            ++_part.jumps;
+            StackValue const target = _stack.pop();
+            if (target.kind == StackValue::Kind::Given)
+            {
+                _exitDepth = target.depth;
+                return StretchEnd::LeavesThroughGiven;
+            }
+            if (target.kind == StackValue::Kind::Unknown)
+                return StretchEnd::NotStateFree;
+            return followStretches(tagPosition(target.tag), _stack, _part, _exitDepth, _depth);
+        }
+        if (SemanticInformation::altersControlFlow(item))
+            return StretchEnd::NotStateFree;
+        if (SemanticInformation::isDupInstruction(item))
+            _stack.push(StackValue(_stack.at(size_t(instruction) - size_t(Instruction::DUP1))));
+        else if (SemanticInformation::isSwapInstruction(item))
+            std::swap(_stack.at(0), _stack.at(size_t(instruction) - size_t(Instruction::SWAP1) + 1));
+        else
+        {
+            InstructionInfo const& info = instructionInfo(instruction);
+            for (int i = 0; i < info.args; ++i)
+                _stack.pop();
+            for (int i = 0; i < info.ret; ++i)
+                _stack.push(StackValue{});
+        }
+    }
+    return StretchEnd::Ends;
+}
+
+PathGasMeter::StretchEnd PathGasMeter::followStretches(uint64_t _index, StackPicture& _stack, PathPart& _part, size_t& _exitDepth,
+                                                       unsigned _depth)
+{
+    for (uint64_t index = _index;;)
+    {
+        if (index >= m_items.size() || _part.gas.isInfinite)
+            return StretchEnd::Ends;
+        Stretch const* stretch = nullptr;
+        StretchEnd const end = stretchFrom(index, _depth + 1, stretch);
+        if (end == StretchEnd::NotStateFree || end == StretchEnd::TooDeep)
+            return end;
+        if (_part.visitedTagIndices.intersects(stretch->part.visitedTagIndices))
+        {
+            _part.gas = GasMeter::GasConsumption::infinite();
+            return StretchEnd::Ends;
+        }
+        _part.visitedTagIndices.unite(stretch->part.visitedTagIndices);
+        _part.gas += stretch->part.gas;
+        _part.steps += stretch->part.steps;
+        _part.jumps += stretch->part.jumps;
+        if (end == StretchEnd::Ends)
+            return StretchEnd::Ends;
+
+        StackValue const target = _stack.at(stretch->exitDepth);
+        std::vector<StackValue> left;
+        for (StackValue const& value : stretch->left)
+            left.push_back(value.kind == StackValue::Kind::Given ? _stack.at(value.depth) : value);
+        for (size_t i = 0; i < stretch->taken; ++i)
+            _stack.pop();
+        for (StackValue& value : left)
+            _stack.push(std::move(value));
+
+        if (target.kind == StackValue::Kind::Given)
+        {
+            _exitDepth = target.depth;
+            return StretchEnd::LeavesThroughGiven;
+        }
+        if (target.kind == StackValue::Kind::Unknown)
+            return StretchEnd::NotStateFree;
+        index = tagPosition(target.tag);
+    }
 }
 
 bool PathGasMeter::passUntakenSelectorTest(uint64_t _index, KnownState& _state, GasMeter::GasConsumption& _gas)
@@ -79,12 +305,11 @@ bool PathGasMeter::passUntakenSelectorTest(uint64_t _index, KnownState& _state, 
     if (gas.isInfinite)
         return false;
 
-    // Fed one by one, the five leave the stack as it was (the copy of the top and the push are replaced by the
-    // comparison, which JUMPI pops with the tag), and touch neither storage, nor memory, nor the sequence number.
-    // They reach the classes only through the look-ups below, made here in the order that feeding and the walk make
-    // them. Every one is of a deterministic expression, which a look-up records when it is new: a walk that takes
-    // over after an early return asks them again, finds them and creates nothing, so the classes stay as its own
-    // walk would have made them.
+    // The guard "one step" of estimateMaxOfCalls. Fed one by one, the five leave the stack as it was (the copy of
+    // the top and the push are replaced by the comparison, which JUMPI pops with the tag), and touch neither storage,
+    // nor memory, nor the sequence number. They reach the classes only through the look-ups below, made in the order
+    // that feeding and the walk make them. Every one is of a deterministic expression, which a look-up records when
+    // it is new: a walk that takes over after an early return asks them again, finds them and creates nothing.
     ExpressionClasses& classes = _state.expressionClasses();
     AssemblyItem const& push = m_items[_index + *pushOffset];
     AssemblyItem const& duplicate = m_items[_index + 1 - *pushOffset];
@@ -189,10 +414,20 @@ std::vector<GasMeter::GasConsumption> PathGasMeter::estimateMaxOfCalls(std::vect
 std::optional<GasMeter::GasConsumption> PathGasMeter::estimateMaxOfCall(std::unique_ptr<DispatchWalk>& _walk,
                                                                         u256 const& _selector, CallPreparation const& _prepare)
 {
-    if (!_walk || !rebind(*_walk, _selector, _prepare))
-        _walk = walkToSelectorTests(_selector, _prepare);
-    if (!_walk)
+    // The call's own walk up to the first test is made in any case: the code before the tests may read the selector
+    // in any way, and only that walk shows whether it reads this one as it read the selector the shared walk was
+    // made for. When it does not, it takes the shared walk's place, for this call and the next.
+    std::unique_ptr<DispatchWalk> own = walkToSelectorTests(_selector, _prepare);
+    if (!own)
+    {
+        _walk.reset();
         return std::nullopt;
+    }
+    if (!_walk || !rebind(*_walk, _selector, *own))
+    {
+        _walk = std::move(own);
+        ++m_dispatchWalksMade;
+    }
     passSelectorTests(*_walk, _selector);
     return searchFromWalk(*_walk);
 }
@@ -216,7 +451,7 @@ std::unique_ptr<PathGasMeter::DispatchWalk> PathGasMeter::walkToSelectorTests(u2
     arrive(0, GasMeter::GasConsumption());
     walk->path.state = walk->prepared->copy();
     walk->path.state->limitKnownWords(GasMeter::c_maxKnownWords);
-    if (followPath(walk->path, Search::LargestIndexFirstDroppingCheaper, true) || !m_queue.empty())
+    if (!followPathToSelectorTest(walk->path) || !m_queue.empty())
         return nullptr;
     walk->steps = m_stepsTaken;
 
@@ -236,34 +471,30 @@ std::unique_ptr<PathGasMeter::DispatchWalk> PathGasMeter::walkToSelectorTests(u2
     return walk;
 }
 
-bool PathGasMeter::rebind(DispatchWalk& _walk, u256 const& _selector, CallPreparation const& _prepare)
+bool PathGasMeter::rebind(DispatchWalk& _walk, u256 const& _selector, DispatchWalk const& _own)
 {
-    // A class of the walk that pushes the selector already, a constant of the code before the tests or the selector
-    // of a test passed, is one that the call's own preparation would have found: replaceConstant refuses it.
+    // The guards "binding" and "preamble" of estimateMaxOfCalls.
     if (!_walk.classes->replaceConstant(_walk.selectorClass, _selector))
         return false;
     _walk.preambleExpressions[_walk.selectorEntry].item = _walk.classes->representative(_walk.selectorClass).item;
 
-    // Up to the first selector test the walk may have read the selector in any way; the call's own walk made afresh
-    // shows whether it reads the same.
-    std::unique_ptr<DispatchWalk> const own = walkToSelectorTests(_selector, _prepare);
-    if (!own || own->selectorClass != _walk.selectorClass || own->preambleClasses != _walk.preambleClasses ||
-        own->steps != _walk.preambleSteps)
+    if (_own.selectorClass != _walk.selectorClass || _own.preambleClasses != _walk.preambleClasses ||
+        _own.steps != _walk.preambleSteps)
         return false;
     auto sameExpression = [](ExpressionClasses::Expression const& _a, ExpressionClasses::Expression const& _b)
     { return _a.id == _b.id && bool(_a.item) == bool(_b.item) && (!_a.item || _a == _b); };
-    if (!std::equal(own->preambleExpressions.begin(), own->preambleExpressions.end(), _walk.preambleExpressions.begin(),
+    if (!std::equal(_own.preambleExpressions.begin(), _own.preambleExpressions.end(), _walk.preambleExpressions.begin(),
                     _walk.preambleExpressions.end(), sameExpression))
         return false;
     for (ExpressionClasses::Id id = 0; id < _walk.preambleClasses; ++id)
-        if (!sameExpression(own->classes->representative(id), _walk.classes->representative(id)))
+        if (!sameExpression(_own.classes->representative(id), _walk.classes->representative(id)))
             return false;
-    GasPath const& ownPath = own->path;
-    GasPath const& walkPath = _walk.preamblePath;
-    return ownPath.index == walkPath.index && ownPath.gas.isInfinite == walkPath.gas.isInfinite &&
-           ownPath.gas.value == walkPath.gas.value && ownPath.largestMemoryAccess == walkPath.largestMemoryAccess &&
-           ownPath.visitedTagIndices == walkPath.visitedTagIndices && ownPath.state->holdsTheSame(*walkPath.state) &&
-           own->prepared->holdsTheSame(*_walk.prepared);
+    GasPath const& ownPath = _own.path;
+    GasPath const& sharedPath = _walk.preamblePath;
+    return ownPath.index == sharedPath.index && ownPath.gas.isInfinite == sharedPath.gas.isInfinite &&
+           ownPath.gas.value == sharedPath.gas.value && ownPath.largestMemoryAccess == sharedPath.largestMemoryAccess &&
+           ownPath.visitedTagIndices == sharedPath.visitedTagIndices && ownPath.state->holdsTheSame(*sharedPath.state) &&
+           _own.prepared->holdsTheSame(*_walk.prepared);
 }
 
 void PathGasMeter::passSelectorTests(DispatchWalk& _walk, u256 const& _selector)
@@ -276,19 +507,15 @@ void PathGasMeter::passSelectorTests(DispatchWalk& _walk, u256 const& _selector)
         std::optional<uint64_t> const pushOffset = selectorPushOffset(m_items, index);
         if (!pushOffset || m_items[index + *pushOffset].data() == _selector)
             return;
-        // A rollback restores the classes, not the walk's state: a test is tried only when the value on the stack is
-        // the selector's class, so that trying it reads no unseen element, whose placeholder the state would keep.
+        // The guard "tests passed" of estimateMaxOfCalls: a test is tried only on the selector's class as a known top.
         ExpressionClasses::Id const* top = state.knownStackElement(state.stackHeight());
         if (!top || *top != _walk.selectorClass)
             return;
         classes.checkpoint();
         GasMeter::GasConsumption gas = _walk.path.gas;
         bool passed = passUntakenSelectorTest(index, state, gas);
-        // A test passed here stays in the walk of every later call, with the selector's class bound to that call's
-        // selector, and finds what it found now only if it read the class as the value on the stack and nothing
-        // else: compared with the test's own constant, a class of its own, which the first rule for EQ folds with
-        // it to whether the two are equal (replaceConstant refuses a later selector equal to the test's). Nor may
-        // anything the test looked up have fallen into the selector's class.
+        // A test passed here stays in the walk of every later call: it must have compared the selector's class with
+        // its own constant, another class, and added nothing to the selector's class.
         if (passed)
         {
             u256 const& tested = m_items[index + *pushOffset].data();
@@ -322,7 +549,7 @@ GasMeter::GasConsumption PathGasMeter::searchFromWalk(DispatchWalk& _walk)
     arrive(0, GasMeter::GasConsumption());
     GasPath path = _walk.path;
     path.state = _walk.path.state->copy();
-    GasMeter::GasConsumption const pathGas = *followPath(path, Search::LargestIndexFirstDroppingCheaper);
+    GasMeter::GasConsumption const pathGas = followPath(path, Search::LargestIndexFirstDroppingCheaper);
 
     std::optional<GasMeter::GasConsumption> gas;
     if (m_stepsTaken <= c_maxSteps)
@@ -385,10 +612,7 @@ void PathGasMeter::join(GasPath& _waiting, GasPath const& _arriving)
         _waiting.gas = _arriving.gas;
     _waiting.largestMemoryAccess = std::max(_waiting.largestMemoryAccess, _arriving.largestMemoryAccess);
     _waiting.state->reduceToCommonKnowledge(*_arriving.state, true);
-    std::vector<uint64_t> visited;
-    std::set_union(_waiting.visitedTagIndices.begin(), _waiting.visitedTagIndices.end(), _arriving.visitedTagIndices.begin(),
-                   _arriving.visitedTagIndices.end(), std::back_inserter(visited));
-    _waiting.visitedTagIndices = std::move(visited);
+    _waiting.visitedTagIndices.unite(_arriving.visitedTagIndices);
 }
 
 bool PathGasMeter::arrive(uint64_t _index, GasMeter::GasConsumption const& _gas)
@@ -410,10 +634,20 @@ GasMeter::GasConsumption PathGasMeter::followNextPath(Search _search)
     m_queue.erase(next);
     if (path->index >= m_items.size() || (path->index > 0 && m_items.at(path->index).type() != Tag))
         return path->gas;
-    return *followPath(*path, _search);
+    return followPath(*path, _search);
 }
 
-std::optional<GasMeter::GasConsumption> PathGasMeter::followPath(GasPath& _path, Search _search, bool _pauseAtSelectorTest)
+GasMeter::GasConsumption PathGasMeter::followPath(GasPath& _path, Search _search)
+{
+    return walkPath(_path, _search, Pause::Never).gas;
+}
+
+bool PathGasMeter::followPathToSelectorTest(GasPath& _path)
+{
+    return walkPath(_path, Search::LargestIndexFirstDroppingCheaper, Pause::AtSelectorTest).paused;
+}
+
+PathGasMeter::WalkedPath PathGasMeter::walkPath(GasPath& _path, Search _search, Pause _pause)
 {
     std::shared_ptr<KnownState> const state = _path.state;
     GasMeter meter(state, m_orvixVersion, _path.largestMemoryAccess);
@@ -423,12 +657,12 @@ std::optional<GasMeter::GasConsumption> PathGasMeter::followPath(GasPath& _path,
 
     for (; index < m_items.size() && !gas.isInfinite; ++index)
     {
-        if (_pauseAtSelectorTest && isSelectorTest(m_items, index))
+        if (_pause == Pause::AtSelectorTest && isSelectorTest(m_items, index))
         {
             _path.index = index;
             _path.gas = gas;
             _path.largestMemoryAccess = meter.largestMemoryAccess();
-            return std::nullopt;
+            return {gas, true};
         }
         if (passUntakenSelectorTest(index, *state, gas))
         {
@@ -436,7 +670,7 @@ std::optional<GasMeter::GasConsumption> PathGasMeter::followPath(GasPath& _path,
             continue;
         }
         if (++m_stepsTaken > c_maxSteps)
-            return GasMeter::GasConsumption::infinite();
+            return {GasMeter::GasConsumption::infinite()};
         std::set<u256> jumpTags;
         bool branchStops = false;
         AssemblyItem const& item = m_items.at(index);
@@ -450,21 +684,18 @@ std::optional<GasMeter::GasConsumption> PathGasMeter::followPath(GasPath& _path,
                     _path.gas = gas;
                     _path.largestMemoryAccess = meter.largestMemoryAccess();
                     join(*waiting->second, _path);
-                    return gas;
+                    return {gas};
                 }
             // A destination passed twice on one path is a loop.
-            auto& visited = _path.visitedTagIndices;
-            auto const position = std::lower_bound(visited.begin(), visited.end(), index);
-            if (position != visited.end() && *position == index)
-                return GasMeter::GasConsumption::infinite();
-            visited.insert(position, index);
+            if (!_path.visitedTagIndices.insert(index))
+                return {GasMeter::GasConsumption::infinite()};
         }
         else if (item == AssemblyItem(Instruction::JUMP))
         {
             branchStops = true;
             jumpTags = state->tagsInExpression(state->relativeStackElement(0));
             if (jumpTags.empty())
-                return GasMeter::GasConsumption::infinite();
+                return {GasMeter::GasConsumption::infinite()};
         }
         else if (item == AssemblyItem(Instruction::JUMPI))
         {
@@ -473,7 +704,7 @@ std::optional<GasMeter::GasConsumption> PathGasMeter::followPath(GasPath& _path,
             {
                 jumpTags = state->tagsInExpression(state->relativeStackElement(0));
                 if (jumpTags.empty())
-                    return GasMeter::GasConsumption::infinite();
+                    return {GasMeter::GasConsumption::infinite()};
             }
             branchStops = classes.knownNonZero(condition);
         }
@@ -504,5 +735,5 @@ std::optional<GasMeter::GasConsumption> PathGasMeter::followPath(GasPath& _path,
         if (branchStops)
             break;
     }
-    return gas;
+    return {gas};
 }

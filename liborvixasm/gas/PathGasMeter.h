@@ -1,6 +1,7 @@
 #pragma once
 
 #include <liborvixasm/gas/GasMeter.h>
+#include <liborvixasm/gas/IndexSet.h>
 #include <liborvixasm/optimiser/KnownState.h>
 
 #include <liborvixasm/AssemblyItem.h>
@@ -26,15 +27,15 @@ struct GasPath
     std::shared_ptr<KnownState> state;
     u256 largestMemoryAccess;
     GasMeter::GasConsumption gas;
-    /// The indices of the Tag and JUMPDEST items already passed on this path, sorted. Paths are copied at every
-    /// branch, so a flat vector (one allocation) beats a node-based set.
-    std::vector<uint64_t> visitedTagIndices;
+    /// The indices of the Tag and JUMPDEST items already passed on this path.
+    IndexSet visitedTagIndices;
 };
 
 /// The largest gas bound over all paths from an item until execution stops, following the jumps the symbolic state
 /// resolves; infinite for an unknown jump target, a loop or an unbounded item. One meter answers any number of
 /// questions about its items, estimateMax each from nothing: only the index of their tags, built with the meter, is
-/// shared, and the calls that estimateMaxOfCalls is asked about share their walk through the selector tests.
+/// shared, the calls that estimateMaxOfCalls is asked about share their walk through the selector tests, and the
+/// functions that estimateMaxOfFunction is asked about share the stretches they pass.
 ///
 /// A question is answered by up to two searches. The first follows the waiting paths from the largest item index
 /// down and drops a path sent to an item that a path with more gas was sent to before. If it prices more than
@@ -45,8 +46,15 @@ class PathGasMeter
 {
 public:
     PathGasMeter(AssemblyItems const& _items, corvel::OrvixVersion _orvixVersion);
+    ~PathGasMeter();
 
     GasMeter::GasConsumption estimateMax(uint64_t _startIndex, std::shared_ptr<KnownState> const& _state);
+
+    /// estimateMax(_entry, state) where state is an empty state told that the stack holds @a _parameterSlots unknown
+    /// parameters above a pushed @a _returnTag: the entry of an internal function. Code whose prices the state plays
+    /// no part in and whose jumps go to tags it pushes itself is priced once for all the questions (see Stretch), so
+    /// that a chain of n functions, each calling the next, costs n items and not n squared over 2.
+    GasMeter::GasConsumption estimateMaxOfFunction(uint64_t _entry, unsigned _parameterSlots, u256 const& _returnTag);
 
     /// Tells an empty state what a call with the selector holds.
     using CallPreparation = std::function<void(KnownState&, u256 const& _selector)>;
@@ -55,11 +63,40 @@ public:
     /// @a _prepare has told what a call with that selector holds, the selector itself among it as a pushed constant.
     /// Asked one by one, the i-th call of a dispatcher walks the i - 1 selector tests before its own; here the calls
     /// share one walk through the tests when the selectors come in the order of the tests, so a dispatcher of n
-    /// functions is walked once, not n times. A call goes on from that walk only when the walk stands exactly where
-    /// its own would, classes and their numbers included, and is asked on its own otherwise: the figures are the
-    /// same either way.
+    /// functions is walked once, not n times. The walk is made for the first call, in a store of classes of its own,
+    /// up to the first test; each call binds the class of the selector to its own selector, takes the walk on over
+    /// the tests before its own and goes on with its own search, whose additions to the store it takes out again.
+    ///
+    /// Why the figures are exact. A call goes on from the walk only where the walk holds what the call's own walk
+    /// would hold at the same item: the same expressions, made in the same order, so with the same class numbers; the
+    /// same stack, storage, memory, gas, memory bound and visited destinations. The numbers matter: they order the
+    /// operands of commutative operations, which the simplification rules match in that order, and the known words
+    /// of storage and memory, whose comparisons make classes in turn. From there the call's search is its own. The
+    /// guards that keep the walk there, each named where it is kept:
+    /// - binding: no class of the walk holds the call's selector already, a constant of the code before the tests or
+    ///   the selector of a test passed, which the call's own preparation would have found instead of making a class
+    ///   (ExpressionClasses::replaceConstant refuses it);
+    /// - preamble: the call's own preparation and walk up to the first test, made in a store of its own, made the same
+    ///   expressions in the same order and stand where the walk stood there, for the code before the tests may read
+    ///   the selector in any way (rebind);
+    /// - tests passed: each test the walk passed read the class of the selector only as the value on the stack,
+    ///   compared with the test's own constant, which the first rule for EQ folds to whether the two are equal, so
+    ///   the test does the same for every selector but its own; nothing it looked up fell into the selector's class;
+    ///   and it was tried only on a stack whose top is known, as a placeholder made for an unseen element would stay
+    ///   in the walk's state when the store is rolled back (passSelectorTests);
+    /// - one step: a test priced at once makes the look-ups that feeding its five items would make, in the same order
+    ///   (passUntakenSelectorTest);
+    /// - rollback: a call's search adds to the store only what ExpressionClasses::rollBack takes out again, so the
+    ///   next call finds it as the walk left it (searchFromWalk).
+    /// A call that fails the binding or the preamble makes its own walk the shared one; the walk stops before a test
+    /// that fails the third, and the calls go on from there. A call whose walk reaches no test (the code before the
+    /// tests branches or ends, or its own test comes first in a form the meter does not know) is asked on its own,
+    /// and after two such calls in a row so are the rest.
     std::vector<GasMeter::GasConsumption> estimateMaxOfCalls(std::vector<u256> const& _selectors,
                                                              CallPreparation const& _prepare);
+    /// The walks through the selector tests that estimateMaxOfCalls has made so far: one for a dispatcher whose calls
+    /// all share it.
+    size_t dispatchWalksMade() const { return m_dispatchWalksMade; }
 
     /// Paths taken off the queue after which a search gives up as infinite, with no second search.
     static constexpr size_t c_maxPaths = 100000;
@@ -79,6 +116,60 @@ private:
         /// or by falling through, is joined into it.
         SmallestIndexFirstJoining
     };
+
+    /// A stack element as a stretch sees it: an element it was given, a pushed tag, or anything else.
+    struct StackValue
+    {
+        enum class Kind
+        {
+            Given,
+            Tag,
+            Unknown
+        };
+        Kind kind = Kind::Unknown;
+        /// For Given: the depth of the element when the stretch began, 0 for the top.
+        size_t depth = 0;
+        /// For Tag: the tag.
+        u256 tag;
+    };
+    /// What the items from a tag do where the state plays no part: every item has a state-free price
+    /// (GasMeter::stateFreeGas), and every jump goes to a tag pushed on the way or to an element the stretch was given.
+    /// The search then follows one path whatever the state: a jump queues the path at its only target, the only path
+    /// waiting, and the items' prices, the tags passed and the items' effect on the stack, as far as the jumps need
+    /// it, are those of any state. So a stretch is priced once and stands for the part of any walk from its tag to
+    /// the jump to a given element, the return of a function: the walk adds the stretch's gas, items, jumps and tags
+    /// and goes on at the element's tag. A tag passed twice on the whole path is a loop, infinite; so is a path of
+    /// more than c_maxSteps items, or of c_maxPaths jumps or more, as the search gives them.
+    struct Stretch;
+    enum class StretchEnd
+    {
+        /// At a jump to a given element, Stretch::exitDepth.
+        LeavesThroughGiven,
+        /// At a jump to no tag, at the end of the items or at a loop.
+        Ends,
+        /// At an item whose price the state may play a part in, or a jump to an unknown element.
+        NotStateFree,
+        /// Stretches within stretches deeper than c_maxStretchDepth; settled once the deepest is priced on its own.
+        TooDeep
+    };
+    /// The gas, items, jumps and tags of a part of a path.
+    struct PathPart
+    {
+        GasMeter::GasConsumption gas;
+        size_t steps = 0;
+        size_t jumps = 0;
+        IndexSet visitedTagIndices;
+    };
+    class StackPicture;
+    static constexpr unsigned c_maxStretchDepth = 2000;
+
+    /// The stretch from the Tag item at @a _index, priced now if not before, in @a _stretch; its end when that is
+    /// not one of the two a stretch can have.
+    StretchEnd stretchFrom(uint64_t _index, unsigned _depth, Stretch const*& _stretch);
+    /// Prices the items from @a _index into @a _part, with @a _stack, up to a jump, and goes on as followStretches.
+    StretchEnd followStateFree(uint64_t _index, StackPicture& _stack, PathPart& _part, size_t& _exitDepth, unsigned _depth);
+    /// Adds the stretch from @a _index to @a _part and @a _stack, then the stretch at the tag it leaves to, and so on.
+    StretchEnd followStretches(uint64_t _index, StackPicture& _stack, PathPart& _part, size_t& _exitDepth, unsigned _depth);
 
     /// The first path of the calls of estimateMaxOfCalls up to a selector test, kept in a store of classes of its own
     /// that every call's search goes on in.
@@ -100,9 +191,10 @@ private:
     /// up to the first selector test; nothing when the preparation pushes no @a _selector or the path branches or
     /// ends before a selector test.
     std::unique_ptr<DispatchWalk> walkToSelectorTests(u256 const& _selector, CallPreparation const& _prepare);
-    /// Binds the selector's class of @a _walk to @a _selector; true when the call's own walk up to the first selector
-    /// test, made afresh, made the same classes in the same order and stands where the walk stood there.
-    bool rebind(DispatchWalk& _walk, u256 const& _selector, CallPreparation const& _prepare);
+    /// Binds the selector's class of @a _walk to @a _selector; true when @a _own, the call's own walk up to the first
+    /// selector test, made the same classes in the same order and stands where @a _walk stood there. Touches nothing
+    /// of the meter; on false the caller puts @a _own in the place of @a _walk.
+    static bool rebind(DispatchWalk& _walk, u256 const& _selector, DispatchWalk const& _own);
     /// Moves @a _walk over the selector tests before the one of @a _selector, each one that the state decides as not
     /// taken by the selector's class alone.
     void passSelectorTests(DispatchWalk& _walk, u256 const& _selector);
@@ -119,10 +211,25 @@ private:
     /// Takes the next path off the queue and follows it; @returns the gas it reached.
     GasMeter::GasConsumption followNextPath(Search _search);
     /// Prices the items of @a _path from its index until it stops, ends, is joined into a waiting path or turns
-    /// infinite, queueing a path at every jump target on the way; @returns the gas it reached. With
-    /// @a _pauseAtSelectorTest, a path that reaches a selector test stops before it instead, its index, gas and memory
-    /// written back to it, and nothing is returned.
-    std::optional<GasMeter::GasConsumption> followPath(GasPath& _path, Search _search, bool _pauseAtSelectorTest = false);
+    /// infinite, queueing a path at every jump target on the way; @returns the gas it reached.
+    GasMeter::GasConsumption followPath(GasPath& _path, Search _search);
+    /// Follows @a _path as the first search does, but stops before the first selector test, its index, gas and
+    /// memory written back to the path; @returns true when it stands there, false when it stopped before one.
+    bool followPathToSelectorTest(GasPath& _path);
+    enum class Pause
+    {
+        Never,
+        AtSelectorTest
+    };
+    /// What walkPath leaves: the gas the path reached, and whether it paused before a selector test instead of
+    /// stopping.
+    struct WalkedPath
+    {
+        GasMeter::GasConsumption gas;
+        bool paused = false;
+    };
+    /// The walk of followPath and followPathToSelectorTest.
+    WalkedPath walkPath(GasPath& _path, Search _search, Pause _pause);
     /// When the items from @a _index are a selector test of the dispatcher (DUP1, PUSH selector, EQ, PUSH tag, JUMPI,
     /// or PUSH selector, DUP2, EQ, PUSH tag, JUMPI) that @a _state decides as not taken, adds their gas to @a _gas,
     /// counts their steps and @returns true, leaving the state and its classes exactly as pricing them one by one
@@ -134,7 +241,12 @@ private:
 
     std::map<uint64_t, std::unique_ptr<GasPath>> m_queue;
     size_t m_stepsTaken = 0;
+    size_t m_dispatchWalksMade = 0;
     std::map<uint64_t, GasMeter::GasConsumption> m_highestGas;
+    /// The stretches by the index of their tag; null while one is priced and for none.
+    std::map<uint64_t, std::unique_ptr<Stretch>> m_stretches;
+    /// The index at which the last stretch that went too deep stopped.
+    uint64_t m_tooDeepAt = 0;
     /// The index of each Tag item, sorted by tag; built once per meter, which asks it at every jump.
     std::vector<std::pair<u256, uint64_t>> m_tagPositions;
     AssemblyItems const& m_items;

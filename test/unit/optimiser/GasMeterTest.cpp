@@ -160,3 +160,35 @@ TEST(GasMeter, arithmeticAndErrors)
     EXPECT_EQ(state->stackHeight(), 1);
     EXPECT_TRUE(meter.estimateMax(AssemblyItem(UndefinedItem), true).isInfinite);
 }
+
+TEST(GasMeter, stateFreePricesHoldForEveryState)
+{
+    // The path meter prices code once for every state where stateFreeGas gives a price: every instruction that has
+    // one must cost that against stacks of nothing known, of zeros, of small and of huge constants, with memory
+    // already paid, on every revision; the pushes and tags too.
+    std::vector<AssemblyItems> const stacks{{},
+                                            AssemblyItems(8, push(0)),
+                                            AssemblyItems(8, push(32)),
+                                            AssemblyItems(8, push(pow2(255))),
+                                            concat({{push(7), push(0x40), op(I::MSTORE)}, AssemblyItems(8, push(1))})};
+    size_t priced = 0;
+    for (OrvixVersion const version : {OrvixVersion::quevarium(), OrvixVersion::draventhal(), OrvixVersion()})
+    {
+        std::vector<AssemblyItem> items{push(5), pushTag(3), tag(3), AssemblyItem(PushData, 1)};
+        for (auto const& [instruction, info] : c_instructionInfo)
+            items.push_back(op(instruction));
+        for (AssemblyItem const& item : items)
+        {
+            std::optional<unsigned> const free = GasMeter::stateFreeGas(item);
+            if (!free)
+                continue;
+            ++priced;
+            for (AssemblyItems const& stack : stacks)
+                EXPECT_EQ(text(priceLast(concat({stack, {item}}), version)), std::to_string(*free)) << item;
+        }
+    }
+    // Most instructions have such a price; the ones of memory, storage and calls do not.
+    EXPECT_GT(priced, 3 * 80u);
+    for (I const instruction : {I::MSTORE, I::SSTORE, I::CALL, I::EXP, I::KECCAK256, I::LOG1})
+        EXPECT_FALSE(GasMeter::stateFreeGas(op(instruction)));
+}

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <sstream>
 
@@ -22,6 +23,52 @@ std::string maxGas(AssemblyItems const& _items, uint64_t _start = 0)
     std::ostringstream s;
     s << PathGasMeter(_items, OrvixVersion()).estimateMax(_start, std::make_shared<KnownState>());
     return s.str();
+}
+
+/// The return address of a function question, a tag that no item carries.
+u256 const c_returnTag = ~u256(15);
+
+/// The figure of the function at @a _entry as a search gives it from the state at the function's entry, with a meter of
+/// its own.
+std::string walkedFunctionGas(AssemblyItems const& _items, uint64_t _entry, unsigned _parameters)
+{
+    auto state = std::make_shared<KnownState>();
+    state->feedItem(AssemblyItem(PushTag, c_returnTag), true);
+    if (_parameters > 0)
+        state->feedItem(AssemblyItem(swapInstruction(_parameters)), true);
+    std::ostringstream s;
+    s << PathGasMeter(_items, OrvixVersion()).estimateMax(_entry, state);
+    return s.str();
+}
+
+std::string functionGas(PathGasMeter& _meter, uint64_t _entry, unsigned _parameters)
+{
+    std::ostringstream s;
+    s << _meter.estimateMaxOfFunction(_entry, _parameters, c_returnTag);
+    return s.str();
+}
+
+uint64_t indexOfTag(AssemblyItems const& _items, size_t _tag)
+{
+    return uint64_t(std::find(_items.begin(), _items.end(), tag(_tag)) - _items.begin());
+}
+
+/// Functions of one parameter as the code generator lays them out, tags 2i and 2i + 1 for the i-th: the first
+/// returns its parameter, each other returns the one before it called with the parameter plus one.
+AssemblyItems chainOfCalls(size_t _functions)
+{
+    AssemblyItems items{tag(0), op(I::DUP2), op(I::SWAP1), op(I::POP), op(I::SWAP1), op(I::JUMP)};
+    for (size_t i = 1; i < _functions; ++i)
+        items.insert(items.end(),
+                     {tag(2 * i), push(0), pushTag(2 * i + 1), push(1), op(I::DUP4), op(I::ADD), pushTag(2 * i - 2), op(I::JUMP),
+                      tag(2 * i + 1), op(I::SWAP1), op(I::POP), op(I::SWAP2), op(I::SWAP1), op(I::POP), op(I::JUMP)});
+    return items;
+}
+
+/// The index of the entry tag of the i-th function of chainOfCalls.
+uint64_t chainEntry(size_t _i)
+{
+    return _i == 0 ? 0 : 6 + 15 * (_i - 1);
 }
 
 } // namespace
@@ -231,10 +278,8 @@ TEST(PathGasMeter, callsShareTheWalkThroughTheSelectorTests)
     // The code before the tests costs 3 + 3 + 12 (the store and three words of memory) + 3 + 3, a test 22, taken or
     // not, and the function of 3 its tag and a first store.
     EXPECT_EQ(figures[0], std::to_string(24 + 22 + 1 + 20006));
-    EXPECT_NE(figures[1], "[???]");
-    EXPECT_NE(figures[3], "[???]");
-    EXPECT_NE(figures[4], "[???]");
-    EXPECT_NE(figures[2], "[???]");
+    for (size_t i = 1; i < figures.size(); ++i)
+        EXPECT_NE(figures[i], "[???]") << selectors[i];
     // In the order of the tests, backwards, with repeats, with selectors that no test has (to the fallback), and
     // first a selector that the code before the tests pushes, or that a folded comparison gives.
     for (std::vector<u256> const& calls :
@@ -366,4 +411,103 @@ TEST(PathGasMeter, knowsALimitedNumberOfStorageWords)
     unsigned const limit = unsigned(GasMeter::c_maxKnownWords);
     EXPECT_EQ(maxGas(run(limit - 1)), expected(limit - 1, 5000));
     EXPECT_EQ(maxGas(run(limit)), expected(limit, 20000));
+}
+
+TEST(PathGasMeter, functionQuestionsGiveTheFiguresOfTheWalk)
+{
+    // A function's figure from one meter that prices each state-free stretch once is the figure of the search with a
+    // meter of its own, whatever the order of the questions.
+    // The first function costs its tag 1, DUP2 3, SWAP1 3, POP 2, SWAP1 3 and JUMP 8; each other one 49 more: the
+    // call (tag, four pushes, DUP4, ADD, JUMP) 27 and the return (tag, SWAP1, POP, SWAP2, SWAP1, POP, JUMP) 22.
+    AssemblyItems const chain = chainOfCalls(6);
+    for (bool const ascending : {true, false})
+    {
+        PathGasMeter meter(chain, OrvixVersion());
+        for (size_t k = 0; k < 6; ++k)
+        {
+            size_t const i = ascending ? k : 5 - k;
+            uint64_t const entry = chainEntry(i);
+            EXPECT_EQ(chain[entry], tag(2 * i));
+            EXPECT_EQ(functionGas(meter, entry, 1), std::to_string(20 + 49 * i)) << i;
+            EXPECT_EQ(walkedFunctionGas(chain, entry, 1), std::to_string(20 + 49 * i)) << i;
+        }
+    }
+
+    // Functions of their own, tags from 100: h(x) returns x; twice(x) calls h twice, which passes h's tag twice on one
+    // path, a loop to the search; self(x) calls itself; apply(p, x) jumps to the function p, unknown when asked on its
+    // own, and viaApply(x) calls apply with h; branching(x) tests x, stored(x) stores it in memory; lost(x) jumps to a
+    // tag that no item carries, which ends the path there; and the chain above calls through all but two of them.
+    AssemblyItems const h{tag(100), op(I::SWAP1), op(I::JUMP)};
+    AssemblyItems const twice{tag(101),    pushTag(102), op(I::DUP2),  pushTag(100), op(I::JUMP),
+                              tag(102),    op(I::POP),   pushTag(103), op(I::DUP2),  pushTag(100),
+                              op(I::JUMP), tag(103),     op(I::POP),   op(I::SWAP1), op(I::JUMP)};
+    AssemblyItems const self{tag(104), pushTag(105), op(I::DUP2),  pushTag(104), op(I::JUMP),
+                             tag(105), op(I::POP),   op(I::SWAP1), op(I::JUMP)};
+    AssemblyItems const apply{tag(106), pushTag(107), op(I::SWAP1), op(I::DUP3),  op(I::JUMP),
+                              tag(107), op(I::SWAP1), op(I::POP),   op(I::SWAP1), op(I::JUMP)};
+    AssemblyItems const viaApply{tag(108),    pushTag(109), pushTag(100), op(I::DUP3),  pushTag(106),
+                                 op(I::JUMP), tag(109),     op(I::POP),   op(I::SWAP1), op(I::JUMP)};
+    AssemblyItems const branching{tag(110), op(I::DUP1), pushTag(111), op(I::JUMPI), tag(111), op(I::SWAP1), op(I::JUMP)};
+    AssemblyItems const stored{tag(112), op(I::DUP1), push(0), op(I::MSTORE), op(I::SWAP1), op(I::JUMP)};
+    AssemblyItems const lost{tag(113), pushTag(99), op(I::JUMP)};
+    // The callers, after the chain's last function's tags: each calls one of the functions above with the parameter
+    // and returns what it returns.
+    AssemblyItems callers;
+    for (size_t const callee : {100, 101, 104, 108, 110, 112, 113})
+        callers = concat({callers,
+                          {tag(200 + callee), pushTag(400 + callee), op(I::DUP2), pushTag(callee), op(I::JUMP), tag(400 + callee),
+                           op(I::SWAP1), op(I::POP), op(I::SWAP1), op(I::JUMP)}});
+    AssemblyItems const items = concat({chainOfCalls(3), h, twice, self, apply, viaApply, branching, stored, lost, callers});
+    std::vector<std::pair<size_t, unsigned>> questions{{0, 1},   {4, 1},   {100, 1}, {101, 1}, {104, 1},
+                                                       {106, 2}, {108, 1}, {110, 1}, {112, 1}, {113, 1}};
+    for (size_t const callee : {100, 101, 104, 108, 110, 112, 113})
+        questions.emplace_back(200 + callee, 1);
+    for (bool const reversed : {false, true})
+    {
+        PathGasMeter meter(items, OrvixVersion());
+        for (size_t k = 0; k < questions.size(); ++k)
+        {
+            auto const [function, parameters] = questions[reversed ? questions.size() - 1 - k : k];
+            uint64_t const entry = indexOfTag(items, function);
+            ASSERT_LT(entry, items.size());
+            EXPECT_EQ(functionGas(meter, entry, parameters), walkedFunctionGas(items, entry, parameters)) << function;
+        }
+    }
+    // What the cases are meant to show.
+    PathGasMeter meter(items, OrvixVersion());
+    EXPECT_EQ(functionGas(meter, indexOfTag(items, 101), 1), "[???]");
+    EXPECT_EQ(functionGas(meter, indexOfTag(items, 104), 1), "[???]");
+    EXPECT_EQ(functionGas(meter, indexOfTag(items, 106), 2), "[???]");
+    EXPECT_NE(functionGas(meter, indexOfTag(items, 308), 1), "[???]");
+    EXPECT_NE(functionGas(meter, indexOfTag(items, 310), 1), "[???]");
+    EXPECT_NE(functionGas(meter, indexOfTag(items, 312), 1), "[???]");
+    // lost ends at its jump: its tag, the push and the jump.
+    EXPECT_EQ(functionGas(meter, indexOfTag(items, 113), 1), std::to_string(1 + 3 + 8));
+}
+
+TEST(PathGasMeter, longCallChainsKeepTheBoundsOfTheSearch)
+{
+    // Deeper than the stretches nest, asked from the top: the figure of the walk. A chain of n functions walks n - 1
+    // calls and n returns, each a jump, and the search follows a path at the start and one at each jump: past
+    // c_maxPaths, infinite.
+    size_t const deep = 3 * 2000;
+    AssemblyItems const chain = chainOfCalls(deep);
+    PathGasMeter meter(chain, OrvixVersion());
+    uint64_t const top = chainEntry(deep - 1);
+    EXPECT_EQ(functionGas(meter, top, 1), std::to_string(20 + 49 * (deep - 1)));
+    EXPECT_EQ(walkedFunctionGas(chain, top, 1), std::to_string(20 + 49 * (deep - 1)));
+
+    size_t const limit = PathGasMeter::c_maxPaths / 2;
+    AssemblyItems const longChain = chainOfCalls(limit + 1);
+    PathGasMeter longMeter(longChain, OrvixVersion());
+    for (size_t i = 0; i <= limit; i += 1000)
+        functionGas(longMeter, chainEntry(i), 1);
+    // 2 (limit - 1) + 1 jumps, one path fewer than the bound, and 2 limit + 1, the bound's.
+    for (size_t const i : {limit - 1, limit})
+    {
+        uint64_t const entry = chainEntry(i);
+        std::string const walked = walkedFunctionGas(longChain, entry, 1);
+        EXPECT_EQ(functionGas(longMeter, entry, 1), walked) << i;
+        EXPECT_EQ(walked == "[???]", i == limit) << i;
+    }
 }

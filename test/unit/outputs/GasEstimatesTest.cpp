@@ -3,18 +3,28 @@
 
 #include <libcorvel/interface/CompilerStack.h>
 
+#include <libcorvel/codegen/CompilerUtils.h>
+
 #include <libcorvel/ast/AST.h>
+#include <libcorvel/ast/Types.h>
 
 #include <test/machine/Machine.h>
 #include <test/unit/outputs/SourceMapDecoding.h>
+
+#include <liborvixasm/optimiser/KnownState.h>
 
 #include <libcore/CommonData.h>
 #include <libcore/Keccak256.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
 using namespace std;
 
@@ -91,6 +101,46 @@ bytes callData(string const& _signature, bytes const& _arguments = {})
     return data;
 }
 
+/// The signatures that the gas estimates ask about for @a _contract, in the order of the dispatcher's tests, and
+/// "INVALID" for the fallback.
+vector<string> externalQuestions(ContractDefinition const& _contract)
+{
+    vector<string> signatures;
+    for (auto const& [selector, functionType] : _contract.interfaceFunctions())
+        signatures.push_back(functionType->externalSignature());
+    if (_contract.fallbackFunction())
+        signatures.emplace_back("INVALID");
+    return signatures;
+}
+
+/// The figure of @a _function entered at @a _entry as the search gives it with a meter of its own, from the state
+/// that the estimator gives a function's entry (the return address is a tag that no item carries).
+GasEstimator::GasConsumption walkedInternalFigure(zol::AssemblyItems const& _items, size_t _entry,
+                                                  FunctionDefinition const& _function, OrvixVersion _revision)
+{
+    unsigned const slots = CompilerUtils::sizeOnStack(_function.parameters());
+    if (slots > 16)
+        return GasEstimator::GasConsumption::infinite();
+    auto state = make_shared<zol::KnownState>();
+    state->feedItem(zol::AssemblyItem(zol::PushTag, ~u256(15)), true);
+    if (slots > 0)
+        state->feedItem(zol::AssemblyItem(swapInstruction(slots)), true);
+    return zol::PathGasMeter(_items, _revision).estimateMax(_entry, state);
+}
+
+/// Every execution case and example, as one source each.
+vector<filesystem::path> everyRunnableSource()
+{
+    vector<filesystem::path> sources;
+    filesystem::path const tests(CORVEL_TEST_SOURCE_DIR);
+    for (filesystem::path const& folder : {tests / "execution", tests.parent_path() / "examples"})
+        for (auto const& entry : filesystem::recursive_directory_iterator(folder))
+            if (entry.path().extension() == ".cvl")
+                sources.push_back(entry.path());
+    sort(sources.begin(), sources.end());
+    return sources;
+}
+
 } // namespace
 
 TEST(GasEstimates, DocumentLayoutAndInfiniteFigures)
@@ -133,12 +183,12 @@ TEST(GasEstimates, SharedMeterGivesEachQuestionsFigure)
     // The document asks one meter about every function, the public ones along one walk through the dispatcher; a
     // meter of its own for each question gives the same figures. The selector is read with a shift from draventhal
     // on, with a division before.
-    for (auto const& [revision, optimize] : {pair{OrvixVersion::quevarium(), false}, pair{OrvixVersion::quevarium(), true},
+    for (auto const& [revision, optimise] : {pair{OrvixVersion::quevarium(), false}, pair{OrvixVersion::quevarium(), true},
                                              pair{OrvixVersion::draventhal(), false}, pair{OrvixVersion::draventhal(), true}})
     {
-        Compiled const c(revision, optimize);
+        Compiled const c(revision, optimise);
         Json::Value const gas = c.estimates();
-        SCOPED_TRACE(revision.name() + (optimize ? " optimised: " : ": ") + gas.toStyledString());
+        SCOPED_TRACE(revision.name() + (optimise ? " optimised: " : ": ") + gas.toStyledString());
         GasEstimator const estimator(c.revision);
         for (string const& signature : gas["external"].getMemberNames())
             EXPECT_EQ(gas["external"][signature], GasEstimates::gasToJson(estimator.functionalEstimation(
@@ -323,6 +373,117 @@ TEST(GasEstimator, StructuralEstimationByStatement)
     EXPECT_GT(statements.at(&branch.condition()).value, 0);
 
     EXPECT_TRUE(estimator.structuralEstimation(c.runtimeItems(), {}).empty());
+}
+
+TEST(GasEstimates, ManyPublicFunctionsMakeOneWalk)
+{
+    // Asked one by one, n public functions walk n squared over 2 selector tests; shared, one walk passes them all.
+    // A change that makes the calls fall back to walks of their own keeps the figures and loses only the speed,
+    // which no other test sees.
+    string source = "pragma corvel >=0.0;\ncontract Many {\n    uint x;\n";
+    for (int i = 0; i < 60; ++i)
+        source +=
+            "    function f" + to_string(i) + "(uint a) public returns (uint) { x = a + " + to_string(i) + "; return x; }\n";
+    source += "    function () external { x = 1; }\n}\n";
+    for (auto const& [revision, optimise] : {pair{OrvixVersion::quevarium(), false}, pair{OrvixVersion::quevarium(), true},
+                                             pair{OrvixVersion::draventhal(), false}, pair{OrvixVersion::draventhal(), true}})
+    {
+        SCOPED_TRACE(revision.name() + (optimise ? " optimised" : ""));
+        CompilerStack stack;
+        stack.addSource("many.cvl", source);
+        stack.setOrvixVersion(revision);
+        stack.setOptimiserSettings(optimise);
+        ASSERT_TRUE(stack.compile());
+        vector<string> const signatures = externalQuestions(stack.contractDefinition("many.cvl:Many"));
+        ASSERT_EQ(signatures.size(), 61u);
+        GasEstimator const estimator(revision);
+        zol::PathGasMeter meter = estimator.pathGasMeter(*stack.runtimeAssemblyItems("many.cvl:Many"));
+        vector<GasEstimator::GasConsumption> const figures = estimator.functionalEstimations(meter, signatures);
+        EXPECT_EQ(meter.dispatchWalksMade(), 1u);
+        for (size_t i = 0; i < signatures.size(); ++i)
+            EXPECT_FALSE(figures[i].isInfinite) << signatures[i];
+    }
+}
+
+TEST(GasEstimates, SharedMeterGivesEveryContractsFiguresOneByOne)
+{
+    // Every contract of every execution case and example, optimised and not: the figures of the public functions and
+    // the fallback from the shared walk, and those of the internal functions from the meter that prices each stretch
+    // once, are the ones that a meter of its own for each question gives.
+    size_t contracts = 0;
+    size_t internals = 0;
+    for (filesystem::path const& path : everyRunnableSource())
+    {
+        ifstream file(path);
+        stringstream text;
+        text << file.rdbuf();
+        for (bool optimise : {false, true})
+        {
+            SCOPED_TRACE(path.string() + (optimise ? " optimised" : ""));
+            CompilerStack stack;
+            stack.addSource("a.cvl", text.str());
+            stack.setOptimiserSettings(optimise);
+            // A case written for a later revision may not compile on the default one.
+            if (!stack.compile())
+                continue;
+            for (string const& name : stack.contractNames())
+            {
+                zol::AssemblyItems const* items = stack.runtimeAssemblyItems(name);
+                if (!items)
+                    continue;
+                ++contracts;
+                vector<string> const signatures = externalQuestions(stack.contractDefinition(name));
+                GasEstimator const estimator(OrvixVersion{});
+                zol::PathGasMeter meter = estimator.pathGasMeter(*items);
+                vector<GasEstimator::GasConsumption> const shared = estimator.functionalEstimations(meter, signatures);
+                ASSERT_EQ(shared.size(), signatures.size()) << name;
+                for (size_t i = 0; i < signatures.size(); ++i)
+                    EXPECT_EQ(GasEstimates::gasToJson(shared[i]),
+                              GasEstimates::gasToJson(estimator.functionalEstimation(*items, signatures[i])))
+                        << name << " " << signatures[i];
+                for (FunctionDefinition const* function : stack.contractDefinition(name).definedFunctions())
+                    if (size_t const entry = stack.functionEntryPoint(name, *function))
+                    {
+                        ++internals;
+                        EXPECT_EQ(GasEstimates::gasToJson(estimator.functionalEstimation(meter, entry, *function)),
+                                  GasEstimates::gasToJson(walkedInternalFigure(*items, entry, *function, OrvixVersion{})))
+                            << name << " " << function->name();
+                    }
+            }
+        }
+    }
+    // The folders were found and most of their cases compiled.
+    EXPECT_GT(contracts, 150u);
+    EXPECT_GT(internals, 500u);
+}
+
+TEST(GasEstimates, ChainOfInternalCalls)
+{
+    // f_i returns f_(i-1)(x + 1): each figure is the one before it and 49 more (the call 27, the return 22), from
+    // f0's 28, however long the chain; one meter prices every function's code once for all of them.
+    string source = "pragma corvel >=0.0;\ncontract Chain {\n"
+                    "    function f0(uint x) internal pure returns (uint) { return x; }\n";
+    size_t const length = 40;
+    for (size_t i = 1; i < length; ++i)
+        source += "    function f" + to_string(i) + "(uint x) internal pure returns (uint) { return f" + to_string(i - 1) +
+                  "(x + 1); }\n";
+    source += "    function run(uint x) public pure returns (uint) { return f" + to_string(length - 1) + "(x); }\n}\n";
+    CompilerStack stack;
+    stack.addSource("chain.cvl", source);
+    ASSERT_TRUE(stack.compile());
+    Json::Value const gas = stack.gasEstimates("chain.cvl:Chain");
+    zol::AssemblyItems const& items = *stack.runtimeAssemblyItems("chain.cvl:Chain");
+    for (FunctionDefinition const* function : stack.contractDefinition("chain.cvl:Chain").definedFunctions())
+    {
+        if (function->name() == "run")
+            continue;
+        size_t const i = stoul(function->name().substr(1));
+        size_t const entry = stack.functionEntryPoint("chain.cvl:Chain", *function);
+        ASSERT_NE(entry, 0u);
+        Json::Value const& figure = gas["internal"][function->name() + "(uint256)"];
+        EXPECT_EQ(figure.asString(), to_string(28 + 49 * i)) << i;
+        EXPECT_EQ(figure, GasEstimates::gasToJson(walkedInternalFigure(items, entry, *function, OrvixVersion{}))) << i;
+    }
 }
 
 } // namespace dev::corvel::test
