@@ -256,6 +256,9 @@ private:
     /// The member of the metadata's "sources" object for each source, its name and its value as compact JSON, written
     /// once for the metadata of all contracts: the Keccak-256 and Hivel hashes of its text, or the text itself.
     mutable std::map<std::string, std::string> m_metadataSourceEntries;
+    /// The members of the metadata's "settings" after "compilationTarget", as compact JSON without the opening brace:
+    /// the same for every contract of a compilation, and as long as its lists of libraries and remappings.
+    mutable std::string m_metadataSharedSettings;
     ErrorList m_errorList;
     ErrorReporter m_errorReporter;
     bool m_metadataLiteralSources = false;

@@ -76,6 +76,7 @@ void CompilerStack::generateCode()
 {
     m_compiledContracts.clear();
     m_lastMetadataSources = {};
+    m_metadataSharedSettings.clear();
     set<ContractDefinition const*> inProgress;
     for (Source const* source : m_sourceOrder)
         for (ASTPointer<ASTNode> const& node : source->ast->nodes())
@@ -210,31 +211,38 @@ string CompilerStack::createMetadata(Contract const& _contract) const
     }
     sources += '}';
 
-    Json::Value& settings = meta["settings"];
-    settings["optimizer"]["enabled"] = m_optimise;
-    settings["optimizer"]["runs"] = m_optimiseRuns;
-    settings["orvixVersion"] = m_orvixVersion.name();
-    settings["compilationTarget"][unit.annotation().path] = _contract.contract->annotation().canonicalName;
+    if (m_metadataSharedSettings.empty())
+    {
+        Json::Value settings(Json::objectValue);
+        settings["optimizer"]["enabled"] = m_optimise;
+        settings["optimizer"]["runs"] = m_optimiseRuns;
+        settings["orvixVersion"] = m_orvixVersion.name();
 
-    set<string> remappings;
-    for (Remapping const& remapping : m_remappings)
-        remappings.insert(remapping.context + ":" + remapping.prefix + "=" + remapping.target);
-    settings["remappings"] = Json::arrayValue;
-    for (string const& remapping : remappings)
-        settings["remappings"].append(remapping);
+        set<string> remappings;
+        for (Remapping const& remapping : m_remappings)
+            remappings.insert(remapping.context + ":" + remapping.prefix + "=" + remapping.target);
+        settings["remappings"] = Json::arrayValue;
+        for (string const& remapping : remappings)
+            settings["remappings"].append(remapping);
 
-    settings["libraries"] = Json::objectValue;
-    for (auto const& [library, identity] : m_libraries)
-        settings["libraries"][library] = "0x" + toHex(identity.asBytes());
+        settings["libraries"] = Json::objectValue;
+        for (auto const& [library, identity] : m_libraries)
+            settings["libraries"][library] = "0x" + toHex(identity.asBytes());
+        m_metadataSharedSettings = jsonCompactPrint(settings).substr(1);
+    }
+    Json::Value compilationTarget(Json::objectValue);
+    compilationTarget[unit.annotation().path] = _contract.contract->annotation().canonicalName;
 
     meta["output"]["abi"] = contractABI(_contract);
     meta["output"]["userdoc"] = lumadocUser(_contract);
     meta["output"]["devdoc"] = lumadocDev(_contract);
 
-    // "sources" and "version" are the last members by name, after "settings".
+    // "settings", "sources" and "version" are the last members by name, after "output", and "compilationTarget" is
+    // the first of the settings.
     string text = jsonCompactPrint(meta);
-    internalAssert(!text.empty() && text.back() == '}' && meta.getMemberNames().back() == "settings",
+    internalAssert(!text.empty() && text.back() == '}' && meta.getMemberNames().back() == "output",
                    "Metadata members out of order.");
     text.pop_back();
-    return text + ",\"sources\":" + sources + ",\"version\":1}";
+    return text + ",\"settings\":{\"compilationTarget\":" + jsonCompactPrint(compilationTarget) + "," + m_metadataSharedSettings +
+           ",\"sources\":" + sources + ",\"version\":1}";
 }

@@ -309,7 +309,8 @@ void CodeTransform::finalizeBlock(assembly::Block const& _block, int _blockStart
 {
     m_assembly.setSourceLocation(_block.location);
     internalAssert(&scopeOf(_block) == m_scope, "");
-    for (size_t i = 0; i < m_scope->numberOfVariables(); ++i)
+    size_t const variables = m_scope->numberOfVariables();
+    for (size_t i = 0; i < variables; ++i)
         m_assembly.appendInstruction(Instruction::POP);
     internalAssert(m_assembly.stackHeight() == _blockStartStackHeight, "Invalid stack height at end of block.");
     checkStackHeight(&_block);

@@ -148,6 +148,38 @@ TEST(ContractResults, MetadataSettingsAndSources)
     EXPECT_NE(otherRuns.substr(otherRuns.find('|')), hashed.substr(hashed.find('|')));
 }
 
+TEST(ContractResults, MetadataSettingsOfEachContractAndCompilation)
+{
+    CompilerStack compiler;
+    compileAll(compiler, {{"a.cvl", "contract A {} contract B {}"}});
+    auto const settingsOf = [&](string const& _name)
+    {
+        string const meta = compiler.metadata(_name);
+        parsed(meta);
+        size_t const begin = meta.find("\"settings\":");
+        size_t const end = meta.find(",\"sources\":");
+        EXPECT_TRUE(begin != string::npos && end != string::npos && begin < end) << meta;
+        return meta.substr(begin, end - begin);
+    };
+    string const defaults =
+        "\"libraries\":{},\"optimizer\":{\"enabled\":false,\"runs\":200},\"orvixVersion\":\"quevarium\",\"remappings\":[]}";
+    EXPECT_EQ(settingsOf("A"), "\"settings\":{\"compilationTarget\":{\"a.cvl\":\"A\"}," + defaults);
+    EXPECT_EQ(settingsOf("B"), "\"settings\":{\"compilationTarget\":{\"a.cvl\":\"B\"}," + defaults);
+
+    // A later compilation of the same sources writes the settings it was given.
+    compiler.reset(true);
+    compiler.setRemappings({"r=s"});
+    compiler.setLibraries({{"L", h256(bytes(32, 0x01))}});
+    compiler.setOptimiserSettings(true, 7);
+    ASSERT_TRUE(compiler.compile());
+    string identity;
+    for (int i = 0; i < 32; ++i)
+        identity += "01";
+    EXPECT_EQ(settingsOf("B"), "\"settings\":{\"compilationTarget\":{\"a.cvl\":\"B\"},\"libraries\":{\"L\":\"0x" + identity +
+                                   "\"},\"optimizer\":{\"enabled\":true,\"runs\":7},\"orvixVersion\":\"quevarium\","
+                                   "\"remappings\":[\":r=s\"]}");
+}
+
 TEST(ContractResults, LookupAndNames)
 {
     CompilerStack compiler;

@@ -77,6 +77,12 @@ LayoutCase const c_zolLayouts[] = {
     {"{ function f(a, b) -> c, d { c := a d := b } let x, y := f(1, 2) x, y := f(y, x) }",
      "[1] JUMP 2: 0 0 DUP3 SWAP2 POP DUP4 SWAP1 POP SWAP3 POP SWAP3 SWAP1 POP JUMP 1: "
      "[3] 2 1 [2] JUMP 3: [4] DUP3 DUP3 [2] JUMP 4: SWAP2 POP SWAP2 POP POP POP"},
+    // Each block pops the variables it declares itself: not its functions, not those of the blocks around it,
+    // and a loop's pre block only after the loop.
+    {"{ let a := 1 { function f() -> x { let t := 2 x := t } let b let c := f() }"
+     " for { let i := 0 let j := 1 } j { j := 0 } { let k } }",
+     "1 [1] JUMP 2: 0 2 DUP1 SWAP2 POP POP SWAP1 JUMP 1: 0 [3] [2] JUMP 3: POP POP "
+     "0 1 4: DUP1 ISZERO [5] JUMPI 0 POP 6: 0 SWAP1 POP [4] JUMP 5: POP POP POP"},
 };
 
 TEST(CodeLayout, zolItems)
