@@ -12,9 +12,11 @@ import argparse
 import json
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
+import threading
 from pathlib import Path
 
 TIME = shutil.which("time", path="/usr/bin:/bin") or sys.exit("bench.py needs GNU time in /usr/bin")
@@ -342,6 +344,115 @@ def overriding_chain(n):
     return "pragma corvel >=0.4.0;\n" + "".join(contract(i) for i in range(n))
 
 
+def dead_jump_chain(n, pops=False):
+    """Inline assembly of n blocks `jump(l{i+1}) l{i}: sstore(i, 1)`: every other block is dead and jumps into the
+    next dead one. With `pops`, each block pushes and pops its number instead, which the optimiser removes."""
+    body = "{i} pop" if pops else "sstore({i}, 1)"
+    blocks = " ".join(f"jump(l{i + 1}) l{i}: " + body.format(i=i) for i in range(n))
+    return f"""pragma corvel >=0.4.0;
+contract DeadJumps {{
+    function f() public {{ assembly {{ {blocks} l{n}: }} }}
+}}
+"""
+
+
+def dead_jump_pops(n):
+    return dead_jump_chain(n, pops=True)
+
+
+def dead_calls(n):
+    """n internal functions, each returning and then, in dead code, calling the next; only the first is called."""
+    functions = "".join(f"    function f{i}() internal pure returns (uint) {{ return {i}; f{i + 1}(); }}\n"
+                        for i in range(n - 1))
+    return f"""pragma corvel >=0.4.0;
+contract DeadCalls {{
+{functions}    function f{n - 1}() internal pure returns (uint) {{ return {n - 1}; }}
+    function g() public pure returns (uint) {{ return f0(); }}
+}}
+"""
+
+
+def call_chain(n):
+    """A chain of n internal functions, each returning the one before called on its argument plus one."""
+    functions = "".join(f"    function f{i}(uint x) internal pure returns (uint) {{ return f{i - 1}(x + 1); }}\n"
+                        for i in range(1, n))
+    return f"""pragma corvel >=0.4.0;
+contract CallChain {{
+    function f0(uint x) internal pure returns (uint) {{ return x; }}
+{functions}    function g(uint x) public pure returns (uint) {{ return f{n - 1}(x); }}
+}}
+"""
+
+
+def many_loops(n):
+    """One function of n loops in a row, `while (x > i) x -= i + 1;`."""
+    loops = "".join(f"        while (x > {i}) x -= {i + 1};\n" for i in range(n))
+    return f"pragma corvel >=0.4.0;\ncontract Loops {{\n    function f(uint x) public pure returns (uint) {{\n{loops}        return x;\n    }}\n}}\n"
+
+
+def function_choice(n):
+    """n internal functions, one of which n `if` statements put into one function-typed local, which is called."""
+    helpers = "".join(f"    function h{i}(uint x) internal pure returns (uint) {{ return x + {i}; }}\n" for i in range(n))
+    choices = "".join(f"        if (k == {i}) p = h{i};\n" for i in range(n))
+    return f"""pragma corvel >=0.4.0;
+contract Choice {{
+{helpers}    function f(uint k, uint x) public pure returns (uint) {{
+        function (uint) internal pure returns (uint) p = h0;
+{choices}        return p(x);
+    }}
+}}
+"""
+
+
+def repeated_calls(n):
+    """One internal helper called n times in one function."""
+    calls = "".join(f"        x = h(x, {i});\n" for i in range(n))
+    return f"""pragma corvel >=0.4.0;
+contract Calls {{
+    function h(uint x, uint i) internal pure returns (uint) {{ return x ^ i; }}
+    function f(uint x) public pure returns (uint) {{
+{calls}        return x;
+    }}
+}}
+"""
+
+
+def many_creations(n):
+    """One function creating n distinct contracts."""
+    contracts = "".join(f"contract K{i} {{ uint public v = {i}; }}\n" for i in range(n))
+    creations = "".join(f"        new K{i}();\n" for i in range(n))
+    return f"pragma corvel >=0.4.0;\n{contracts}contract Factory {{\n    function f() public {{\n{creations}    }}\n}}\n"
+
+
+def repeated_using(n):
+    """n copies of `using L for uint;` and n calls of the attached function."""
+    usings = "    using L for uint;\n" * n
+    calls = "".join(f"        x = x.f() + {i};\n" for i in range(n))
+    return f"""pragma corvel >=0.4.0;
+library L {{ function f(uint x) internal pure returns (uint) {{ return x + 1; }} }}
+contract Using {{
+{usings}    function g(uint x) public pure returns (uint) {{
+{calls}        return x;
+    }}
+}}
+"""
+
+
+def wide_interface(n):
+    """An interface function of n parameters."""
+    parameters = ", ".join(f"uint p{i}" for i in range(n))
+    return f"pragma corvel >=0.4.0;\ninterface Wide {{\n    function f({parameters}) external;\n}}\n"
+
+
+def imports_not_allowed(n):
+    """A source importing n others, with n allowed paths that match none of them (the folder of the sources given
+    on the command line is allowed of itself)."""
+    sources = {"main.cvl": "pragma corvel >=0.4.0;\n" + "".join(f'import "m{i}.cvl";\n' for i in range(n)) +
+               "contract Main {}\n"}
+    sources.update({f"m{i}.cvl": f"pragma corvel >=0.4.0;\ncontract M{i} {{}}\n" for i in range(n)})
+    return sources, ["--allow-paths", ",".join(f"/nowhere/p{i}" for i in range(n))]
+
+
 # name, generator, n at scale 1
 SHAPES = [
     ("functions", many_functions, 100),
@@ -391,13 +502,38 @@ NAME_SHAPES = [
 
 COMBINED = "abi,asm,ast,bin,bin-runtime,devdoc,hashes,metadata,opcodes,srcmap,srcmap-runtime,userdoc"
 
-# name, arguments before the file (None: the file goes to --standard-json on standard input)
+
+
+class Standard:
+    """A mode of the JSON interface: the sources go to --standard-json on standard input with these settings."""
+
+    def __init__(self, selection, optimize=True):
+        self.selection = selection
+        self.optimize = optimize
+
+    def input(self, paths, settings=None):
+        """The standard input; `settings` are added to those of the mode, and replace them where both name one."""
+        return json.dumps({
+            "language": "Corvel",
+            "sources": {path.name: {"content": path.read_text()} for path in paths},
+            "settings": {
+                "optimizer": {"enabled": self.optimize, "runs": 200},
+                "outputSelection": self.selection,
+                **(settings or {}),
+            },
+        }).encode()
+
+
+EVERY_OUTPUT = Standard({"*": {"*": ["*"], "": ["ast"]}})
+GAS_ESTIMATES = Standard({"*": {"*": ["orvix.gasEstimates"]}})
+
+# name, the arguments before the files or the settings of the JSON interface
 MODES = [
     ("--bin", ["--bin"]),
     ("--optimize --bin", ["--optimize", "--bin"]),
     ("--ast-json", ["--ast-json"]),
     ("--combined-json", ["--combined-json", COMBINED]),
-    ("--standard-json", None),
+    ("--standard-json", EVERY_OUTPUT),
 ]
 
 
@@ -405,7 +541,7 @@ MODES = [
 GAS_MODES = [
     ("--gas", ["--gas"]),
     ("--ast", ["--ast"]),
-    ("gasEstimates", None),
+    ("gasEstimates", GAS_ESTIMATES),
 ]
 
 
@@ -430,51 +566,130 @@ NAME_MODES = [
 SCALE_MODES = [
     ("--bin", ["--bin"]),
     ("--combined-json", ["--combined-json", COMBINED]),
-    ("--standard-json", None),
+    ("--standard-json", Standard({"*": {"*": ["abi", "metadata", "orvix.assembly", "orvix.bytecode",
+                                               "orvix.deployedBytecode"], "": ["ast"]}})),
 ]
 
 
-def standard_input(paths, selection):
-    return json.dumps({
-        "language": "Corvel",
-        "sources": {path.name: {"content": path.read_text()} for path in paths},
-        "settings": {
-            "optimizer": {"enabled": True, "runs": 200},
-            "outputSelection": selection,
-        },
-    }).encode()
+
+# Shapes whose time or memory grew with the square or the cube of their length where their output grows with it or
+# not at all, each with the modes it was slow in. A generator that returns a pair gives the sources and arguments
+# for the command line; only the first source is named there, the others are read through its imports.
+COST_SHAPES = [
+    ("dead-jumps", dead_jump_chain, 200, [("--optimize --bin", ["--optimize", "--bin"])]),
+    ("dead-jumps-unoptimised", dead_jump_chain, 1500, [("--bin", ["--bin"])]),
+    ("dead-jump-pops", dead_jump_pops, 2000, [("--optimize --bin", ["--optimize", "--bin"])]),
+    ("dead-calls", dead_calls, 16000, [("--bin", ["--bin"])]),
+    ("call-chain", call_chain, 400, [("--gas", ["--gas"]), ("--optimize --gas", ["--optimize", "--gas"]),
+                                     ("gasEstimates", Standard(GAS_ESTIMATES.selection, optimize=False))]),
+    ("loops", many_loops, 3200, [("--gas", ["--gas"])]),
+    ("function-choice", function_choice, 3200, [("--gas", ["--gas"])]),
+    ("repeated-calls", repeated_calls, 1000, [("--ast", ["--ast"])]),
+    ("creations", many_creations, 1600, [("--bin", ["--bin"])]),
+    ("using", repeated_using, 4000, [("--bin", ["--bin"])]),
+    ("wide-interface", wide_interface, 64000, [("--bin", ["--bin"])]),
+    ("allowed-paths", imports_not_allowed, 500, [("--bin", ["--bin"])]),
+]
 
 
-def measure(corvelc, arguments, paths, runs, selection):
-    """(least CPU seconds, peak MiB) of `runs` compilations.
+def measure(corvelc, mode, paths, extra=(), named=None, settings=None, timeout=None):
+    """(CPU seconds, peak MiB, bytes of output, diagnostics) of one compilation: `extra` goes to the command line
+    before the files, `settings` to the JSON interface, `named` are the files the command line names (all when
+    None). A compilation that fails has None for its time and memory; one stopped after `timeout` seconds has
+    float("inf").
 
     A child forked from this script starts with the script's own resident set, so the peak is taken by GNU time,
     whose child starts small; its CPU time is counted with the compiler's and adds about half a millisecond."""
-    samples = []
-    for _ in range(runs):
-        with tempfile.TemporaryFile() as given, tempfile.TemporaryFile() as output, \
-                tempfile.TemporaryFile() as errors, tempfile.NamedTemporaryFile("r") as peak:
-            if arguments is None:
-                given.write(standard_input(paths, selection))
-                given.seek(0)
-                command = [corvelc, "--standard-json"]
-            else:
-                command = [corvelc, *arguments, *(path.name for path in paths)]
-            # In the sources' folder, so that imports name them as the standard input does.
-            child = subprocess.Popen([TIME, "-f", "%M", "-o", peak.name, *command], stdin=given, stdout=output,
-                                     stderr=errors, cwd=paths[0].parent)
-            _, status, usage = os.wait4(child.pid, 0)
-            errors.seek(0)
-            failure = errors.read().decode()
-            if arguments is None:
-                # The JSON interface reports errors in its output and still exits with 0.
-                output.seek(0)
-                failure += "".join(error["formattedMessage"] for error in json.load(output).get("errors", [])
-                                   if error["severity"] == "error")
-            if status or (arguments is None and failure):
-                sys.exit(f"{' '.join(command[:3])} failed on {paths[0]}:\n{failure[-2000:]}")
-            samples.append((usage.ru_utime + usage.ru_stime, int(peak.read().split()[-1]) / 1024))
-    return min(samples)
+    with tempfile.TemporaryFile() as given, tempfile.TemporaryFile() as output, \
+            tempfile.TemporaryFile() as errors, tempfile.NamedTemporaryFile("r") as peak:
+        if isinstance(mode, Standard):
+            given.write(mode.input(paths, settings))
+            given.seek(0)
+            command = [corvelc, "--standard-json"]
+        else:
+            command = [corvelc, *mode, *extra, *(path.name for path in (paths if named is None else paths[:named]))]
+        # In the sources' folder, so that imports name them as the standard input does; in a session of its own, so
+        # that a timeout stops the compiler with GNU time.
+        child = subprocess.Popen([TIME, "-f", "%M", "-o", peak.name, *command], stdin=given, stdout=output,
+                                 stderr=errors, cwd=paths[0].parent, start_new_session=True)
+        timer = threading.Timer(timeout, os.killpg, (child.pid, signal.SIGKILL)) if timeout else None
+        if timer:
+            timer.start()
+        _, status, usage = os.wait4(child.pid, 0)
+        if timer:
+            timer.cancel()
+        child.returncode = status
+        if timer and timer.finished.is_set() and status:
+            return float("inf"), float("inf"), 0, f"stopped after {timeout} s"
+        errors.seek(0)
+        diagnostics = errors.read().decode(errors="replace")
+        size = output.tell()
+        if isinstance(mode, Standard):
+            # The JSON interface reports errors in its output and still exits with 0.
+            output.seek(0)
+            try:
+                failures = [error["formattedMessage"] for error in json.load(output).get("errors", [])
+                            if error["severity"] == "error"]
+            except ValueError:
+                failures = ["unreadable output"]
+            diagnostics += "".join(failures)
+            status = status or len(failures)
+        figures = (usage.ru_utime + usage.ru_stime, int(peak.read().split()[-1]) / 1024) if not status else (None, None)
+        return *figures, size, diagnostics
+
+
+def least(corvelc, mode, paths, runs, extra=(), named=None):
+    """The time, memory and output of the run of least CPU time among `runs`; exits when a compilation fails."""
+    samples = [measure(corvelc, mode, paths, extra, named) for _ in range(runs)]
+    if samples[0][0] is None:
+        sys.exit(f"{' '.join(mode) if isinstance(mode, list) else '--standard-json'} failed on {paths[0]}:\n"
+                 f"{samples[0][3][-2000:]}")
+    return min(samples)[:3]
+
+
+def write_sources(folder, name, size, texts):
+    """Writes the sources of one program and gives their paths."""
+    if isinstance(texts, str):
+        texts = {f"{name}_{size}.cvl": texts}
+    place = folder / f"{name}_{size}" if len(texts) > 1 else folder
+    place.mkdir(parents=True, exist_ok=True)
+    paths = [place / file for file in texts]
+    for path, text in zip(paths, texts.values()):
+        path.write_text(text)
+    return paths, sum(text.count("\n") for text in texts.values())
+
+
+def growth(figures):
+    """The ratios from the first to the last of a row of figures."""
+    return [large / small if small else float("nan") for small, large in zip(figures[0], figures[-1])]
+
+
+def run_shapes(corvelc, options, folder):
+    groups = [(SHAPES, MODES), (GAS_SHAPES, GAS_MODES), (DEPTH_SHAPES, DEPTH_MODES), (SCALE_SHAPES, SCALE_MODES),
+              (NAME_SHAPES, NAME_MODES)]
+    groups += [([(name, generate, base)], modes) for name, generate, base, modes in COST_SHAPES]
+    for shapes, modes in groups:
+        chosen = [shape for shape in shapes if not options.shape or shape[0] in options.shape]
+        if not chosen:
+            continue
+        print(f"{'shape':22} {'n':>6} {'lines':>6}  " + "  ".join(f"{mode:>30}" for mode, _ in modes))
+        print(f"{'':37}" + "  ".join(f"{'s':>10} {'MiB':>9} {'KiB out':>9}" for _ in modes))
+        for name, generate, base in chosen:
+            n = max(1, round(base * options.scale))
+            rows = []
+            for size in (n, 2 * n, 4 * n):
+                texts, extra = generate(size), ()
+                if isinstance(texts, tuple):
+                    texts, extra = texts
+                paths, lines = write_sources(folder, name, size, texts)
+                named = 1 if extra else None
+                figures = [least(corvelc, arguments, paths, options.runs, extra, named) for _, arguments in modes]
+                rows.append(figures)
+                print(f"{name:22} {size:6} {lines:6}  " +
+                      "  ".join(f"{seconds:10.3f} {memory:9.1f} {out / 1024:9.1f}" for seconds, memory, out in figures))
+            ratios = [growth([[figure[k] for figure in row] for row in rows]) for k in range(3)]
+            print(f"{'':22} {'growth n to 4n':>13}  " + "  ".join(
+                f"{time:10.2f} {memory:9.2f} {out:9.2f}" for time, memory, out in zip(*ratios)))
 
 
 def main():
@@ -482,7 +697,8 @@ def main():
     parser.add_argument("corvelc")
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--scale", type=float, default=1.0)
-    parser.add_argument("--shape", action="append", choices=[name for name, _, _ in SHAPES + GAS_SHAPES + DEPTH_SHAPES + SCALE_SHAPES + NAME_SHAPES])
+    every = SHAPES + GAS_SHAPES + DEPTH_SHAPES + SCALE_SHAPES + NAME_SHAPES + [shape[:3] for shape in COST_SHAPES]
+    parser.add_argument("--shape", action="append", choices=[name for name, _, _ in every])
     parser.add_argument("--keep", type=Path)
     options = parser.parse_args()
     corvelc = os.path.abspath(options.corvelc)
@@ -490,37 +706,7 @@ def main():
     with tempfile.TemporaryDirectory() as temporary:
         folder = options.keep or Path(temporary)
         folder.mkdir(parents=True, exist_ok=True)
-        groups = [(SHAPES, MODES, {"*": {"*": ["*"], "": ["ast"]}}),
-                  (GAS_SHAPES, GAS_MODES, {"*": {"*": ["orvix.gasEstimates"]}}),
-                  (DEPTH_SHAPES, DEPTH_MODES, None),
-                  (SCALE_SHAPES, SCALE_MODES, {"*": {"*": ["abi", "metadata", "orvix.assembly", "orvix.bytecode",
-                                                          "orvix.deployedBytecode"], "": ["ast"]}}),
-                  (NAME_SHAPES, NAME_MODES, None)]
-        for shapes, modes, selection in groups:
-            chosen = [shape for shape in shapes if not options.shape or shape[0] in options.shape]
-            if not chosen:
-                continue
-            print(f"{'shape':14} {'n':>6} {'lines':>6}  " + "  ".join(f"{mode:>22}" for mode, _ in modes))
-            print(f"{'':29}" + "  ".join(f"{'s':>10} {'MiB':>11}" for _ in modes))
-            for name, generate, base in chosen:
-                n = max(1, round(base * options.scale))
-                times = []
-                for size in (n, 2 * n, 4 * n):
-                    texts = generate(size)
-                    if isinstance(texts, str):
-                        texts = {f"{name}_{size}.cvl": texts}
-                    place = folder / f"{name}_{size}" if len(texts) > 1 else folder
-                    place.mkdir(exist_ok=True)
-                    paths = [place / file for file in texts]
-                    for path, text in zip(paths, texts.values()):
-                        path.write_text(text)
-                    lines = sum(text.count("\n") for text in texts.values())
-                    figures = [measure(corvelc, arguments, paths, options.runs, selection) for _, arguments in modes]
-                    times.append([seconds for seconds, _ in figures])
-                    print(f"{name:14} {size:6} {lines:6}  " +
-                          "  ".join(f"{seconds:10.3f} {memory:11.1f}" for seconds, memory in figures))
-                growth = [large / small if small else float("nan") for small, large in zip(times[0], times[2])]
-                print(f"{'':14} {'growth n to 4n':>13}  " + "  ".join(f"{ratio:22.2f}" for ratio in growth))
+        run_shapes(corvelc, options, folder)
 
 
 if __name__ == "__main__":
