@@ -9,15 +9,21 @@ resident memory and the growth of time from n to 4n, which is about 4 when the c
 --scale multiplies every n; --keep writes the generated programs to a folder instead of a temporary one.
 """
 import argparse
+import collections
+import concurrent.futures
 import json
 import os
+import re
 import shutil
 import signal
 import subprocess
 import sys
 import tempfile
 import threading
+import time
 from pathlib import Path
+
+import families
 
 TIME = shutil.which("time", path="/usr/bin:/bin") or sys.exit("bench.py needs GNU time in /usr/bin")
 
@@ -592,11 +598,14 @@ COST_SHAPES = [
 ]
 
 
+Run = collections.namedtuple("Run", "seconds memory size diagnostics ok")
+Run.__doc__ = "CPU seconds, peak MiB, bytes of output, diagnostics and success of one compilation."
+
+
 def measure(corvelc, mode, paths, extra=(), named=None, settings=None, timeout=None):
-    """(CPU seconds, peak MiB, bytes of output, diagnostics) of one compilation: `extra` goes to the command line
-    before the files, `settings` to the JSON interface, `named` are the files the command line names (all when
-    None). A compilation that fails has None for its time and memory; one stopped after `timeout` seconds has
-    float("inf").
+    """The Run of one compilation: `extra` goes to the command line before the files, `settings` to the JSON
+    interface, and the command line names the first `named` files (all when None). One stopped after `timeout`
+    seconds has an infinite time and memory.
 
     A child forked from this script starts with the script's own resident set, so the peak is taken by GNU time,
     whose child starts small; its CPU time is counted with the compiler's and adds about half a millisecond."""
@@ -612,38 +621,43 @@ def measure(corvelc, mode, paths, extra=(), named=None, settings=None, timeout=N
         # that a timeout stops the compiler with GNU time.
         child = subprocess.Popen([TIME, "-f", "%M", "-o", peak.name, *command], stdin=given, stdout=output,
                                  stderr=errors, cwd=paths[0].parent, start_new_session=True)
-        timer = threading.Timer(timeout, os.killpg, (child.pid, signal.SIGKILL)) if timeout else None
-        if timer:
+        stopped = []
+        timer = threading.Timer(timeout or 0, lambda: stopped.append(os.killpg(child.pid, signal.SIGKILL)))
+        if timeout:
             timer.start()
         _, status, usage = os.wait4(child.pid, 0)
-        if timer:
-            timer.cancel()
         child.returncode = status
-        if timer and timer.finished.is_set() and status:
-            return float("inf"), float("inf"), 0, f"stopped after {timeout} s"
+        timer.cancel()
+        if stopped:
+            return Run(float("inf"), float("inf"), 0, f"stopped after {timeout} s", False)
         errors.seek(0)
         diagnostics = errors.read().decode(errors="replace")
         size = output.tell()
         if isinstance(mode, Standard):
             # The JSON interface reports errors in its output and still exits with 0.
             output.seek(0)
+            text = output.read().decode(errors="replace")
             try:
-                failures = [error["formattedMessage"] for error in json.load(output).get("errors", [])
+                failures = [error["formattedMessage"] for error in json.loads(text).get("errors", [])
                             if error["severity"] == "error"]
+            except RecursionError:
+                # Too deep a tree for the reader of this script: the errors' severities are found in the text.
+                failures = ["an error"] if re.search(r'"severity"\s*:\s*"error"', text) else []
             except ValueError:
                 failures = ["unreadable output"]
             diagnostics += "".join(failures)
             status = status or len(failures)
-        figures = (usage.ru_utime + usage.ru_stime, int(peak.read().split()[-1]) / 1024) if not status else (None, None)
-        return *figures, size, diagnostics
+        lines = peak.read().split()
+        memory = int(lines[-1]) / 1024 if lines and lines[-1].isdigit() else float("nan")
+        return Run(usage.ru_utime + usage.ru_stime, memory, size, diagnostics, not status)
 
 
 def least(corvelc, mode, paths, runs, extra=(), named=None):
     """The time, memory and output of the run of least CPU time among `runs`; exits when a compilation fails."""
     samples = [measure(corvelc, mode, paths, extra, named) for _ in range(runs)]
-    if samples[0][0] is None:
+    if not samples[0].ok:
         sys.exit(f"{' '.join(mode) if isinstance(mode, list) else '--standard-json'} failed on {paths[0]}:\n"
-                 f"{samples[0][3][-2000:]}")
+                 f"{samples[0].diagnostics[-2000:]}")
     return min(samples)[:3]
 
 
@@ -692,22 +706,176 @@ def run_shapes(corvelc, options, folder):
                 f"{time:10.2f} {memory:9.2f} {out:9.2f}" for time, memory, out in zip(*ratios)))
 
 
+# The modes of every family.
+FAMILY_MODES = [
+    ("--bin", ["--bin"]),
+    ("--optimize --bin", ["--optimize", "--bin"]),
+    ("--asm", ["--asm"]),
+    ("--ast", ["--ast"]),
+    ("--ast-json", ["--ast-json"]),
+    ("--gas", ["--gas"]),
+    ("--optimize --gas", ["--optimize", "--gas"]),
+    ("--abi", ["--abi"]),
+    ("--metadata", ["--metadata"]),
+    ("--userdoc --devdoc", ["--userdoc", "--devdoc"]),
+    ("standard JSON", EVERY_OUTPUT),
+]
+
+# A family is flagged when its time or memory grows more than GROWTH-fold from the first size to the last while its
+# output grows less than the time or memory by a margin of MARGIN; a time under FLOOR seconds at the last size is too
+# short to tell. The error of a family past a depth limit must cost the same at every depth: it may grow at most
+# LIMIT_GROWTH-fold.
+GROWTH = 6
+MARGIN = 1.5
+FLOOR = 0.1
+LIMIT_GROWTH = 2
+
+
+def family_programs(family, sizes, folder):
+    """Writes the family's program at each size and gives, for each, its paths and the program."""
+    programs = []
+    for size in sizes:
+        program = family.build(size)
+        if not isinstance(program, families.Program):
+            program = families.Program({"c.cvl": program} if isinstance(program, str) else program)
+        paths, _ = write_sources(folder / f"{family.name}.{family.form}" / str(size), "c", size, program.sources)
+        programs.append((paths, program))
+    return programs
+
+
+def verdict(family, runs):
+    """Why the runs of a family at its sizes in one mode flag it, or None."""
+    if family.form == "limit":
+        if any(run.ok or family.error not in run.diagnostics for run in runs):
+            return f"does not end with \"{family.error}\""
+        limit, what = LIMIT_GROWTH, "the depth past the limit"
+    else:
+        failed = [run for run in runs if not run.ok]
+        if failed:
+            return "fails: " + (failed[0].diagnostics.strip().splitlines() or ["no diagnostics"])[0][:200]
+        output = runs[-1].size / runs[0].size if runs[0].size else float("inf")
+        limit, what = max(GROWTH, MARGIN * output), "its output"
+    first, last = runs[0], runs[-1]
+    grown = []
+    if last.seconds >= FLOOR and last.seconds / max(first.seconds, 1e-3) > limit:
+        grown.append("time")
+    if last.memory / first.memory > limit:
+        grown.append("memory")
+    return f"{' and '.join(grown)} grow faster than {what}" if grown else None
+
+
+def describe(family, sizes, mode_name, runs, reason):
+    def cells(values, form):
+        return " ".join(form.format(value) for value in values)
+
+    seconds, memory, output = ([run[k] for run in runs] for k in range(3))
+    line = (f"{family.name + ' ' + family.form:42} {mode_name:18} n {cells(sizes, '{:>6}')}  s {cells(seconds, '{:7.3f}')}"
+            f"  MiB {cells(memory, '{:5.0f}')}  KiB {cells([o / 1024 for o in output], '{:8.1f}')}")
+    if len(runs) > 1:
+        line += (f"  growth s {seconds[-1] / max(seconds[0], 1e-3):5.1f} MiB {memory[-1] / memory[0]:4.1f}"
+                 f" out {output[-1] / output[0] if output[0] else float('inf'):5.1f}")
+    return line + (f"  FLAGGED: {reason}" if reason else "")
+
+
+def run_families(corvelc, options, folder):
+    """Compiles every family at its three sizes in every mode and prints the flagged ones (all with --verbose)."""
+    chosen = [family for family in families.FAMILIES
+              if not options.family or any(pattern in family.name for pattern in options.family)]
+    modes = [mode for mode in FAMILY_MODES if not options.mode or mode[0] in options.mode]
+    scale = options.scale * (0.25 if options.quick else 1)
+    timeout = 30 if options.quick else 120
+    print(f"{len(chosen)} families, {len(modes)} modes, {options.jobs} compilations at a time", flush=True)
+    start = time.monotonic()
+    plans = []
+    for family in chosen:
+        n = family.n if family.form == "limit" else max(1, round(family.n * scale))
+        sizes = ((n,) if family.form == "limit" else (2,)) if options.check else (n, 2 * n, 4 * n)
+        plans.append((family, sizes, family_programs(family, sizes, folder)))
+
+    def compile_least(paths, program, mode, runs):
+        samples = [measure(corvelc, mode, paths, program.arguments, program.named, program.settings, timeout)
+                   for _ in range(runs)]
+        return min(samples, key=lambda run: run.seconds)
+
+    with concurrent.futures.ThreadPoolExecutor(options.jobs) as pool:
+        rows = [[family, sizes, programs, name, mode,
+                 [pool.submit(compile_least, paths, program, mode, options.runs) for paths, program in programs]]
+                for family, sizes, programs in plans for name, mode in modes]
+        for done, row in enumerate(rows, 1):
+            row[5] = [job.result() for job in row[5]]
+            if done % 100 == 0 or done == len(rows):
+                print(f"{done} of {len(rows)} families and modes, {time.monotonic() - start:.0f} s", file=sys.stderr,
+                      flush=True)
+        # A flagged growth is measured twice more at the first and the last size before it is believed.
+        again = []
+        for family, sizes, programs, name, mode, runs in rows:
+            reason = verdict(family, runs)
+            if reason and "grow" in reason and not options.check:
+                again.append([pool.submit(compile_least, *programs[k], mode, 2) for k in (0, -1)])
+            else:
+                again.append(None)
+        for row, jobs in zip(rows, again):
+            if jobs:
+                first, last = (job.result() for job in jobs)
+                runs = row[5]
+                row[5] = [min(runs[0], first, key=lambda run: run.seconds), *runs[1:-1],
+                          min(runs[-1], last, key=lambda run: run.seconds)]
+
+    flagged = {}
+    table = open(options.table, "w") if options.table else None
+    if table:
+        table.write("family\tform\tmode\tn\tseconds\tMiB\tbytes\tok\n")
+    for family, sizes, _, name, _, runs in rows:
+        reason = verdict(family, runs) if len(runs) > 1 or family.form == "limit" or not runs[0].ok else None
+        if options.check and family.form != "limit":
+            reason = None if runs[0].ok else verdict(family, runs)
+        if reason and family.nature and "grow" in reason:
+            reason = None
+        if reason:
+            flagged.setdefault((family.name, family.form), []).append(name)
+        if reason or options.verbose:
+            print(describe(family, sizes, name, runs, reason), flush=True)
+        if table:
+            for size, run in zip(sizes, runs):
+                table.write(f"{family.name}\t{family.form}\t{name}\t{size}\t{run.seconds:.4f}\t{run.memory:.1f}"
+                            f"\t{run.size}\t{int(run.ok)}\n")
+    if table:
+        table.close()
+    print(f"{time.monotonic() - start:.0f} s")
+    print(f"{len(chosen)} families, {len(flagged)} flagged")
+    return 1 if flagged else 0
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("corvelc")
-    parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--runs", type=int, help="compilations of each program, the least time counts "
+                                                   "(default 3, with --families 1)")
     parser.add_argument("--scale", type=float, default=1.0)
     every = SHAPES + GAS_SHAPES + DEPTH_SHAPES + SCALE_SHAPES + NAME_SHAPES + [shape[:3] for shape in COST_SHAPES]
     parser.add_argument("--shape", action="append", choices=[name for name, _, _ in every])
     parser.add_argument("--keep", type=Path)
+    parser.add_argument("--families", action="store_true", help="measure the families of every construct")
+    parser.add_argument("--quick", action="store_true", help="the families at a quarter of their sizes")
+    parser.add_argument("--check", action="store_true", help="compile each family once at a small size")
+    parser.add_argument("--jobs", type=int, default=8, help="compilations run at a time with --families")
+    parser.add_argument("--family", action="append", help="only the families whose name holds this text")
+    parser.add_argument("--mode", action="append", choices=[name for name, _ in FAMILY_MODES])
+    parser.add_argument("--table", type=Path, help="write every figure of the families to this file")
+    parser.add_argument("--verbose", action="store_true", help="print every family in every mode")
     options = parser.parse_args()
     corvelc = os.path.abspath(options.corvelc)
 
     with tempfile.TemporaryDirectory() as temporary:
         folder = options.keep or Path(temporary)
         folder.mkdir(parents=True, exist_ok=True)
+        if options.families:
+            options.runs = options.runs or 1
+            return run_families(corvelc, options, folder)
+        options.runs = options.runs or 3
         run_shapes(corvelc, options, folder)
+        return 0
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())
