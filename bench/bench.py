@@ -2,11 +2,17 @@
 """Compile-speed benchmark of corvelc.
 
     bench/bench.py PATH/TO/corvelc [--runs N] [--scale K] [--shape NAME ...] [--keep DIR]
+    bench/bench.py PATH/TO/corvelc --families [--quick | --check] [--jobs J] [--family TEXT ...] [--mode MODE ...]
+                                              [--table FILE] [--verbose] [--keep DIR]
 
 Writes programs of several shapes, each at three sizes (n, 2n and 4n), compiles every one with several sets of
 options and prints, for each, the least CPU time of N runs (user plus system, of the compiler alone), its peak
-resident memory and the growth of time from n to 4n, which is about 4 when the compiler grows linearly.
+resident memory, the size of its output and their growth from n to 4n; a time that grows about 4-fold is linear.
 --scale multiplies every n; --keep writes the generated programs to a folder instead of a temporary one.
+
+With --families it compiles instead the families of families.py, one or more for every construct of the language,
+at their three sizes in every output mode, J at a time, and flags those whose time or memory grows faster than
+their output; it ends with the line "N families, M flagged" and exits with 1 when M is not 0.
 """
 import argparse
 import collections
@@ -619,8 +625,11 @@ def measure(corvelc, mode, paths, extra=(), named=None, settings=None, timeout=N
             command = [corvelc, *mode, *extra, *(path.name for path in (paths if named is None else paths[:named]))]
         # In the sources' folder, so that imports name them as the standard input does; in a session of its own, so
         # that a timeout stops the compiler with GNU time.
-        child = subprocess.Popen([TIME, "-f", "%M", "-o", peak.name, *command], stdin=given, stdout=output,
-                                 stderr=errors, cwd=paths[0].parent, start_new_session=True)
+        try:
+            child = subprocess.Popen([TIME, "-f", "%M", "-o", peak.name, *command], stdin=given, stdout=output,
+                                     stderr=errors, cwd=paths[0].parent, start_new_session=True)
+        except OSError as error:
+            return Run(0.0, 0.0, 0, f"cannot run: {error}", False)
         stopped = []
         timer = threading.Timer(timeout or 0, lambda: stopped.append(os.killpg(child.pid, signal.SIGKILL)))
         if timeout:
