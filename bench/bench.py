@@ -623,8 +623,8 @@ def measure(corvelc, mode, paths, extra=(), named=None, settings=None, timeout=N
             command = [corvelc, "--standard-json"]
         else:
             command = [corvelc, *mode, *extra, *(path.name for path in (paths if named is None else paths[:named]))]
-        # In the sources' folder, so that imports name them as the standard input does; in a session of its own, so
-        # that a timeout stops the compiler with GNU time.
+        # In the sources' folder, so that imports name them as the standard input does; in a process group of its
+        # own, so that a timeout stops the compiler with GNU time.
         try:
             child = subprocess.Popen([TIME, "-f", "%M", "-o", peak.name, *command], stdin=given, stdout=output,
                                      stderr=errors, cwd=paths[0].parent, start_new_session=True)
@@ -752,16 +752,20 @@ def family_programs(family, sizes, folder):
     return programs
 
 
+Flag = collections.namedtuple("Flag", "reason growth")
+Flag.__doc__ = "Why a family is flagged in one mode, and whether for a growth (which a second measurement may undo)."
+
+
 def verdict(family, runs):
-    """Why the runs of a family at its sizes in one mode flag it, or None."""
+    """The Flag of a family's runs at its sizes in one mode, or None."""
     if family.form == "limit":
         if any(run.ok or family.error not in run.diagnostics for run in runs):
-            return f"does not end with \"{family.error}\""
+            return Flag(f"does not end with \"{family.error}\"", False)
         limit, what = LIMIT_GROWTH, "the depth past the limit"
     else:
         failed = [run for run in runs if not run.ok]
         if failed:
-            return "fails: " + (failed[0].diagnostics.strip().splitlines() or ["no diagnostics"])[0][:200]
+            return Flag("fails: " + (failed[0].diagnostics.strip().splitlines() or ["no diagnostics"])[0][:200], False)
         output = runs[-1].size / runs[0].size if runs[0].size else float("inf")
         limit, what = max(GROWTH, MARGIN * output), "its output"
     first, last = runs[0], runs[-1]
@@ -770,7 +774,9 @@ def verdict(family, runs):
         grown.append("time")
     if last.memory / first.memory > limit:
         grown.append("memory")
-    return f"{' and '.join(grown)} grow faster than {what}" if grown else None
+    if not grown or family.nature:
+        return None
+    return Flag(f"{' and '.join(grown)} grow faster than {what}", True)
 
 
 def describe(family, sizes, mode_name, runs, reason):
@@ -816,40 +822,29 @@ def run_families(corvelc, options, folder):
                 print(f"{done} of {len(rows)} families and modes, {time.monotonic() - start:.0f} s", file=sys.stderr,
                       flush=True)
         # A flagged growth is measured twice more at the first and the last size before it is believed.
-        again = []
-        for family, sizes, programs, name, mode, runs in rows:
-            reason = verdict(family, runs)
-            if reason and "grow" in reason and not options.check:
-                again.append([pool.submit(compile_least, *programs[k], mode, 2) for k in (0, -1)])
-            else:
-                again.append(None)
-        for row, jobs in zip(rows, again):
-            if jobs:
-                first, last = (job.result() for job in jobs)
+        again = {id(row): [pool.submit(compile_least, *row[2][k], row[4], 2) for k in (0, -1)]
+                 for row in rows if (verdict(row[0], row[5]) or Flag("", False)).growth}
+        for row in rows:
+            if id(row) in again:
+                first, last = (job.result() for job in again[id(row)])
                 runs = row[5]
                 row[5] = [min(runs[0], first, key=lambda run: run.seconds), *runs[1:-1],
                           min(runs[-1], last, key=lambda run: run.seconds)]
 
-    flagged = {}
-    table = open(options.table, "w") if options.table else None
-    if table:
-        table.write("family\tform\tmode\tn\tseconds\tMiB\tbytes\tok\n")
+    flagged = set()
     for family, sizes, _, name, _, runs in rows:
-        reason = verdict(family, runs) if len(runs) > 1 or family.form == "limit" or not runs[0].ok else None
-        if options.check and family.form != "limit":
-            reason = None if runs[0].ok else verdict(family, runs)
-        if reason and family.nature and "grow" in reason:
-            reason = None
-        if reason:
-            flagged.setdefault((family.name, family.form), []).append(name)
-        if reason or options.verbose:
-            print(describe(family, sizes, name, runs, reason), flush=True)
-        if table:
-            for size, run in zip(sizes, runs):
-                table.write(f"{family.name}\t{family.form}\t{name}\t{size}\t{run.seconds:.4f}\t{run.memory:.1f}"
-                            f"\t{run.size}\t{int(run.ok)}\n")
-    if table:
-        table.close()
+        flag = verdict(family, runs)
+        if flag:
+            flagged.add((family.name, family.form))
+        if flag or options.verbose:
+            print(describe(family, sizes, name, runs, flag and flag.reason), flush=True)
+    if options.table:
+        with open(options.table, "w") as table:
+            table.write("family\tform\tmode\tn\tseconds\tMiB\tbytes\tok\n")
+            for family, sizes, _, name, _, runs in rows:
+                for size, run in zip(sizes, runs):
+                    table.write(f"{family.name}\t{family.form}\t{name}\t{size}\t{run.seconds:.4f}\t{run.memory:.1f}"
+                                f"\t{run.size}\t{int(run.ok)}\n")
     print(f"{time.monotonic() - start:.0f} s")
     print(f"{len(chosen)} families, {len(flagged)} flagged")
     return 1 if flagged else 0

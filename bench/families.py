@@ -308,11 +308,11 @@ FAMILIES = [
            lambda n: contract(each(n, "function (uint) external returns (uint) v$i;", "\n    ") +
                               "\n    function f(function (uint) external returns (uint) g) public {\n        " +
                               each(n, "v$i = g;") + "\n    }")),
-    Family("declaration.natspec", "repeat", 300,
+    Family("declaration.doc-comment", "repeat", 300,
            lambda n: contract(each(n, "/// @notice Adds $i.\n    /// @dev Returns x + $i.\n    /// @param x a number\n"
                                       "    /// @return the sum\n    function f$i(uint x) public pure returns (uint) { return x + $i; }", "\n    "),
                               "/// @title Many\n/// @author someone\n")),
-    Family("declaration.natspec-lines", "repeat", 37000,
+    Family("declaration.doc-comment-lines", "repeat", 37000,
            lambda n: contract("/**\n" + each(n, "     * @dev line $i of the description", "\n") +
                               "\n     */\n    function f() public pure returns (uint) { return 1; }")),
     Family("declaration.pragma", "repeat", 5000,
