@@ -789,7 +789,7 @@ def describe(family, sizes, mode_name, runs, reason):
     if len(runs) > 1:
         line += (f"  growth s {seconds[-1] / max(seconds[0], 1e-3):5.1f} MiB {memory[-1] / memory[0]:4.1f}"
                  f" out {output[-1] / output[0] if output[0] else float('inf'):5.1f}")
-    return line + (f"  FLAGGED: {reason}" if reason else "")
+    return line + (f"  FLAGGED: {reason}" if reason else f"  (by nature: {family.nature})" if family.nature else "")
 
 
 def run_families(corvelc, options, folder):

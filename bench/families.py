@@ -148,7 +148,7 @@ FAMILIES = [
     Family("expression.internal-call", "chain", 160,
            lambda n: contract(each(n, "function f$q(uint x) internal pure returns (uint) { return f$i(x + 1); }", "\n    ") +
                               "\n    function f0(uint x) internal pure returns (uint) { return x; }"
-                              "\n    function g(uint x) public pure returns (uint) { return f$n(x); }".replace("$n", str(n)))),
+                              f"\n    function g(uint x) public pure returns (uint) {{ return f{n}(x); }}")),
     Family("expression.dead-call", "chain", 990,
            lambda n: contract(each(n, "function f$i() internal pure returns (uint) { return $i; f$q(); }", "\n    ") +
                               f"\n    function f{n}() internal pure returns (uint) {{ return 0; }}"
@@ -275,7 +275,9 @@ FAMILIES = [
            lambda n: PRAGMA + each(n, "contract C$i { uint v; function f(uint x) public returns (uint) { v += x; return v + $i; } }", "\n") + "\n"),
     Family("declaration.contract", "chain", 31,
            lambda n: PRAGMA + "contract C0 { function f() public pure returns (uint) { return 0; } }\n" +
-           each(n, "contract C$q is C$i { function f() public pure returns (uint) { return super.f() + $q; } }", "\n") + "\n"),
+           each(n, "contract C$q is C$i { function f() public pure returns (uint) { return super.f() + $q; } }", "\n") + "\n",
+           nature="the code of each contract holds the f of every base, reached through super: n^2 / 2 functions in all, "
+                  "generated in every mode"),
     Family("declaration.bases", "repeat", 350,
            lambda n: PRAGMA + each(n, "contract B$i { uint v$i; }", "\n") + "\ncontract C is " + each(n, "B$i", ", ") + " { }\n"),
     Family("declaration.interface", "repeat", 320,
@@ -323,7 +325,9 @@ FAMILIES = [
     Family("declaration.import", "chain", 120,
            lambda n: Program({f"m{i}.cvl": PRAGMA + (f'import "m{i + 1}.cvl";\n' if i + 1 < n else "") +
                               f"contract M{i} {{ function f() public pure returns (uint) {{ return {i}; }} }}\n"
-                              for i in range(n)}, named=1)),
+                              for i in range(n)}, named=1),
+           nature="the metadata of each contract lists and hashes every source after its own, and each source sees "
+                  "every name of those: n^2 / 2 in all"),
     Family("declaration.import-aliases", "repeat", 560,
            lambda n: Program({"main.cvl": PRAGMA + "import {" + each(n, "M$i as A$i", ", ") + '} from "m.cvl";\n'
                               "import \"m.cvl\" as Whole;\nimport * as Every from \"m.cvl\";\ncontract Main { }\n",
@@ -376,13 +380,16 @@ FAMILIES = [
     Family("option.remapped-imports", "repeat", 150,
            lambda n: Program({"main.cvl": PRAGMA + each(n, 'import "r$i/m$i.cvl";', "\n") + "\ncontract Main { }\n",
                               **{f"m{i}.cvl": f"{PRAGMA}contract M{i} {{ }}\n" for i in range(n)}},
-                             [f"r{i}/=" for i in range(n)], {"remappings": [f"r{i}/=" for i in range(n)]}, named=1)),
+                             [f"r{i}/=" for i in range(n)], {"remappings": [f"r{i}/=" for i in range(n)]}, named=1),
+           nature="the metadata of each of the n contracts lists every remapping, and every mode makes it"),
     Family("option.libraries", "repeat", 97,
            lambda n: Program({"main.cvl": PRAGMA + each(n, "library L$i { function f(uint a) public pure returns (uint) { return a + $i; } }", "\n") +
                               "\ncontract C {\n    function g(uint x) public pure returns (uint) {\n        " +
                               each(n, "x = L$i.f(x);") + "\n        return x;\n    }\n}\n"},
                              ["--libraries", ",".join(f"L{i}:{IDENTITY}" for i in range(n))],
-                             {"libraries": {"main.cvl": {f"L{i}": IDENTITY for i in range(n)}}})),
+                             {"libraries": {"main.cvl": {f"L{i}": IDENTITY for i in range(n)}}}),
+           nature="the metadata of each of the n + 1 contracts lists every library given, used or not, and every mode "
+                  "makes it"),
     Family("option.allow-paths", "repeat", 2500,
            lambda n: Program({"main.cvl": PRAGMA + 'import "m.cvl";\ncontract Main { }\n', "m.cvl": PRAGMA + "contract M { }\n"},
                              ["--allow-paths", ",".join(f"/x/{i}" for i in range(n))], named=1)),
