@@ -278,6 +278,13 @@ FAMILIES = [
            each(n, "contract C$q is C$i { function f() public pure returns (uint) { return super.f() + $q; } }", "\n") + "\n",
            nature="the code of each contract holds the f of every base, reached through super: n^2 / 2 functions in all, "
                   "generated in every mode"),
+    Family("declaration.constructor", "chain", 100,
+           lambda n: PRAGMA + "contract C0 { uint public v; constructor(uint a) public { v = a; } }\n" +
+           each(n, "contract C$q is C$i { constructor(uint a) C$i(a + 1) public { } }", "\n") + "\n",
+           nature="the creation code of each contract runs the constructor of every base: n^2 / 2 in all"),
+    Family("declaration.fallback", "repeat", 500,
+           lambda n: PRAGMA + each(n, "contract C$i { uint public s; function() external payable { s += msg.value + $i; } }",
+                                   "\n") + "\n"),
     Family("declaration.bases", "repeat", 350,
            lambda n: PRAGMA + each(n, "contract B$i { uint v$i; }", "\n") + "\ncontract C is " + each(n, "B$i", ", ") + " { }\n"),
     Family("declaration.interface", "repeat", 320,
