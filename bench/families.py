@@ -64,7 +64,7 @@ def expression(template, head="function f(uint x) public returns (uint y)", memb
     """Three families of one binary operator: n statements `y = x OP c`, one expression nested n deep to the right,
     and n statements `x = x OP c`, each using the value the one before left. A left-leaning expression of variables
     needs a stack slot a term and cannot grow past the reach of the stack."""
-    return (lambda n: function(each(n, f"y = {fill(template, 0).replace('#', '$q')};"), members, head=head),
+    return (lambda n: function(each(n, f"y = {template.replace('#', '$q')};"), members, head=head),
             lambda n: function("y = " + nested(n, template.split("#")[0] + "(", "x", ")") + ";", members, head=head),
             lambda n: function(each(n, f"x = {template.replace('#', '$q')};") + "\n        y = x;", members, head=head))
 
@@ -98,7 +98,7 @@ def operator_families():
     return families
 
 
-# Each construct once per family; `operator_families` adds the operators.
+# One family for each construct and form; `operator_families` adds those of the operators.
 FAMILIES = [
     # Statements.
     Family("statement.expression", "repeat", 2700, lambda n: function(each(n, "y += $i;"))),
