@@ -2,20 +2,34 @@
 """Compile-speed benchmark of corvelc.
 
     bench/bench.py PATH/TO/corvelc [--runs N] [--scale K] [--shape NAME ...] [--keep DIR]
+    bench/bench.py PATH/TO/corvelc --families [--quick | --check] [--jobs J] [--family TEXT ...] [--mode MODE ...]
+                                              [--table FILE] [--verbose] [--keep DIR]
 
 Writes programs of several shapes, each at three sizes (n, 2n and 4n), compiles every one with several sets of
 options and prints, for each, the least CPU time of N runs (user plus system, of the compiler alone), its peak
-resident memory and the growth of time from n to 4n, which is about 4 when the compiler grows linearly.
+resident memory, the size of its output and their growth from n to 4n; a time that grows about 4-fold is linear.
 --scale multiplies every n; --keep writes the generated programs to a folder instead of a temporary one.
+
+With --families it compiles instead the families of families.py, one or more for every construct of the language,
+at their three sizes in every output mode, J at a time, and flags those whose time or memory grows faster than
+their output; it ends with the line "N families, M flagged" and exits with 1 when M is not 0.
 """
 import argparse
+import collections
+import concurrent.futures
 import json
 import os
+import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
+import threading
+import time
 from pathlib import Path
+
+import families
 
 TIME = shutil.which("time", path="/usr/bin:/bin") or sys.exit("bench.py needs GNU time in /usr/bin")
 
@@ -342,6 +356,115 @@ def overriding_chain(n):
     return "pragma corvel >=0.4.0;\n" + "".join(contract(i) for i in range(n))
 
 
+def dead_jump_chain(n, pops=False):
+    """Inline assembly of n blocks `jump(l{i+1}) l{i}: sstore(i, 1)`: every other block is dead and jumps into the
+    next dead one. With `pops`, each block pushes and pops its number instead, which the optimiser removes."""
+    body = "{i} pop" if pops else "sstore({i}, 1)"
+    blocks = " ".join(f"jump(l{i + 1}) l{i}: " + body.format(i=i) for i in range(n))
+    return f"""pragma corvel >=0.4.0;
+contract DeadJumps {{
+    function f() public {{ assembly {{ {blocks} l{n}: }} }}
+}}
+"""
+
+
+def dead_jump_pops(n):
+    return dead_jump_chain(n, pops=True)
+
+
+def dead_calls(n):
+    """n internal functions, each returning and then, in dead code, calling the next; only the first is called."""
+    functions = "".join(f"    function f{i}() internal pure returns (uint) {{ return {i}; f{i + 1}(); }}\n"
+                        for i in range(n - 1))
+    return f"""pragma corvel >=0.4.0;
+contract DeadCalls {{
+{functions}    function f{n - 1}() internal pure returns (uint) {{ return {n - 1}; }}
+    function g() public pure returns (uint) {{ return f0(); }}
+}}
+"""
+
+
+def call_chain(n):
+    """A chain of n internal functions, each returning the one before called on its argument plus one."""
+    functions = "".join(f"    function f{i}(uint x) internal pure returns (uint) {{ return f{i - 1}(x + 1); }}\n"
+                        for i in range(1, n))
+    return f"""pragma corvel >=0.4.0;
+contract CallChain {{
+    function f0(uint x) internal pure returns (uint) {{ return x; }}
+{functions}    function g(uint x) public pure returns (uint) {{ return f{n - 1}(x); }}
+}}
+"""
+
+
+def many_loops(n):
+    """One function of n loops in a row, `while (x > i) x -= i + 1;`."""
+    loops = "".join(f"        while (x > {i}) x -= {i + 1};\n" for i in range(n))
+    return f"pragma corvel >=0.4.0;\ncontract Loops {{\n    function f(uint x) public pure returns (uint) {{\n{loops}        return x;\n    }}\n}}\n"
+
+
+def function_choice(n):
+    """n internal functions, one of which n `if` statements put into one function-typed local, which is called."""
+    helpers = "".join(f"    function h{i}(uint x) internal pure returns (uint) {{ return x + {i}; }}\n" for i in range(n))
+    choices = "".join(f"        if (k == {i}) p = h{i};\n" for i in range(n))
+    return f"""pragma corvel >=0.4.0;
+contract Choice {{
+{helpers}    function f(uint k, uint x) public pure returns (uint) {{
+        function (uint) internal pure returns (uint) p = h0;
+{choices}        return p(x);
+    }}
+}}
+"""
+
+
+def repeated_calls(n):
+    """One internal helper called n times in one function."""
+    calls = "".join(f"        x = h(x, {i});\n" for i in range(n))
+    return f"""pragma corvel >=0.4.0;
+contract Calls {{
+    function h(uint x, uint i) internal pure returns (uint) {{ return x ^ i; }}
+    function f(uint x) public pure returns (uint) {{
+{calls}        return x;
+    }}
+}}
+"""
+
+
+def many_creations(n):
+    """One function creating n distinct contracts."""
+    contracts = "".join(f"contract K{i} {{ uint public v = {i}; }}\n" for i in range(n))
+    creations = "".join(f"        new K{i}();\n" for i in range(n))
+    return f"pragma corvel >=0.4.0;\n{contracts}contract Factory {{\n    function f() public {{\n{creations}    }}\n}}\n"
+
+
+def repeated_using(n):
+    """n copies of `using L for uint;` and n calls of the attached function."""
+    usings = "    using L for uint;\n" * n
+    calls = "".join(f"        x = x.f() + {i};\n" for i in range(n))
+    return f"""pragma corvel >=0.4.0;
+library L {{ function f(uint x) internal pure returns (uint) {{ return x + 1; }} }}
+contract Using {{
+{usings}    function g(uint x) public pure returns (uint) {{
+{calls}        return x;
+    }}
+}}
+"""
+
+
+def wide_interface(n):
+    """An interface function of n parameters."""
+    parameters = ", ".join(f"uint p{i}" for i in range(n))
+    return f"pragma corvel >=0.4.0;\ninterface Wide {{\n    function f({parameters}) external;\n}}\n"
+
+
+def imports_not_allowed(n):
+    """A source importing n others, with n allowed paths that match none of them (the folder of the sources given
+    on the command line is allowed of itself)."""
+    sources = {"main.cvl": "pragma corvel >=0.4.0;\n" + "".join(f'import "m{i}.cvl";\n' for i in range(n)) +
+               "contract Main {}\n"}
+    sources.update({f"m{i}.cvl": f"pragma corvel >=0.4.0;\ncontract M{i} {{}}\n" for i in range(n)})
+    return sources, ["--allow-paths", ",".join(f"/nowhere/p{i}" for i in range(n))]
+
+
 # name, generator, n at scale 1
 SHAPES = [
     ("functions", many_functions, 100),
@@ -391,13 +514,38 @@ NAME_SHAPES = [
 
 COMBINED = "abi,asm,ast,bin,bin-runtime,devdoc,hashes,metadata,opcodes,srcmap,srcmap-runtime,userdoc"
 
-# name, arguments before the file (None: the file goes to --standard-json on standard input)
+
+
+class Standard:
+    """A mode of the JSON interface: the sources go to --standard-json on standard input with these settings."""
+
+    def __init__(self, selection, optimize=True):
+        self.selection = selection
+        self.optimize = optimize
+
+    def input(self, paths, settings=None):
+        """The standard input; `settings` are added to those of the mode, and replace them where both name one."""
+        return json.dumps({
+            "language": "Corvel",
+            "sources": {path.name: {"content": path.read_text()} for path in paths},
+            "settings": {
+                "optimizer": {"enabled": self.optimize, "runs": 200},
+                "outputSelection": self.selection,
+                **(settings or {}),
+            },
+        }).encode()
+
+
+EVERY_OUTPUT = Standard({"*": {"*": ["*"], "": ["ast"]}})
+GAS_ESTIMATES = Standard({"*": {"*": ["orvix.gasEstimates"]}})
+
+# name, the arguments before the files or the settings of the JSON interface
 MODES = [
     ("--bin", ["--bin"]),
     ("--optimize --bin", ["--optimize", "--bin"]),
     ("--ast-json", ["--ast-json"]),
     ("--combined-json", ["--combined-json", COMBINED]),
-    ("--standard-json", None),
+    ("--standard-json", EVERY_OUTPUT),
 ]
 
 
@@ -405,7 +553,7 @@ MODES = [
 GAS_MODES = [
     ("--gas", ["--gas"]),
     ("--ast", ["--ast"]),
-    ("gasEstimates", None),
+    ("gasEstimates", GAS_ESTIMATES),
 ]
 
 
@@ -430,98 +578,308 @@ NAME_MODES = [
 SCALE_MODES = [
     ("--bin", ["--bin"]),
     ("--combined-json", ["--combined-json", COMBINED]),
-    ("--standard-json", None),
+    ("--standard-json", Standard({"*": {"*": ["abi", "metadata", "orvix.assembly", "orvix.bytecode",
+                                               "orvix.deployedBytecode"], "": ["ast"]}})),
 ]
 
 
-def standard_input(paths, selection):
-    return json.dumps({
-        "language": "Corvel",
-        "sources": {path.name: {"content": path.read_text()} for path in paths},
-        "settings": {
-            "optimizer": {"enabled": True, "runs": 200},
-            "outputSelection": selection,
-        },
-    }).encode()
+
+# Shapes whose time or memory grew with the square or the cube of their length where their output grows with it or
+# not at all, each with the modes it was slow in. A generator that returns a pair gives the sources and arguments
+# for the command line; only the first source is named there, the others are read through its imports.
+COST_SHAPES = [
+    ("dead-jumps", dead_jump_chain, 200, [("--optimize --bin", ["--optimize", "--bin"])]),
+    ("dead-jumps-unoptimised", dead_jump_chain, 1500, [("--bin", ["--bin"])]),
+    ("dead-jump-pops", dead_jump_pops, 2000, [("--optimize --bin", ["--optimize", "--bin"])]),
+    ("dead-calls", dead_calls, 16000, [("--bin", ["--bin"])]),
+    ("call-chain", call_chain, 400, [("--gas", ["--gas"]), ("--optimize --gas", ["--optimize", "--gas"]),
+                                     ("gasEstimates", Standard(GAS_ESTIMATES.selection, optimize=False))]),
+    ("loops", many_loops, 3200, [("--gas", ["--gas"])]),
+    ("function-choice", function_choice, 3200, [("--gas", ["--gas"])]),
+    ("repeated-calls", repeated_calls, 1000, [("--ast", ["--ast"])]),
+    ("creations", many_creations, 1600, [("--bin", ["--bin"])]),
+    ("using", repeated_using, 4000, [("--bin", ["--bin"])]),
+    ("wide-interface", wide_interface, 64000, [("--bin", ["--bin"])]),
+    ("allowed-paths", imports_not_allowed, 500, [("--bin", ["--bin"])]),
+]
 
 
-def measure(corvelc, arguments, paths, runs, selection):
-    """(least CPU seconds, peak MiB) of `runs` compilations.
+Run = collections.namedtuple("Run", "seconds memory size diagnostics ok")
+Run.__doc__ = "CPU seconds, peak MiB, bytes of output, diagnostics and success of one compilation."
+
+
+def measure(corvelc, mode, paths, extra=(), named=None, settings=None, timeout=None):
+    """The Run of one compilation: `extra` goes to the command line before the files, `settings` to the JSON
+    interface, and the command line names the first `named` files (all when None). One stopped after `timeout`
+    seconds has an infinite time and memory.
 
     A child forked from this script starts with the script's own resident set, so the peak is taken by GNU time,
     whose child starts small; its CPU time is counted with the compiler's and adds about half a millisecond."""
-    samples = []
-    for _ in range(runs):
-        with tempfile.TemporaryFile() as given, tempfile.TemporaryFile() as output, \
-                tempfile.TemporaryFile() as errors, tempfile.NamedTemporaryFile("r") as peak:
-            if arguments is None:
-                given.write(standard_input(paths, selection))
-                given.seek(0)
-                command = [corvelc, "--standard-json"]
-            else:
-                command = [corvelc, *arguments, *(path.name for path in paths)]
-            # In the sources' folder, so that imports name them as the standard input does.
+    with tempfile.TemporaryFile() as given, tempfile.TemporaryFile() as output, \
+            tempfile.TemporaryFile() as errors, tempfile.NamedTemporaryFile("r") as peak:
+        if isinstance(mode, Standard):
+            given.write(mode.input(paths, settings))
+            given.seek(0)
+            command = [corvelc, "--standard-json"]
+        else:
+            command = [corvelc, *mode, *extra, *(path.name for path in (paths if named is None else paths[:named]))]
+        # In the sources' folder, so that imports name them as the standard input does; in a process group of its
+        # own, so that a timeout stops the compiler with GNU time.
+        try:
             child = subprocess.Popen([TIME, "-f", "%M", "-o", peak.name, *command], stdin=given, stdout=output,
-                                     stderr=errors, cwd=paths[0].parent)
-            _, status, usage = os.wait4(child.pid, 0)
-            errors.seek(0)
-            failure = errors.read().decode()
-            if arguments is None:
-                # The JSON interface reports errors in its output and still exits with 0.
-                output.seek(0)
-                failure += "".join(error["formattedMessage"] for error in json.load(output).get("errors", [])
-                                   if error["severity"] == "error")
-            if status or (arguments is None and failure):
-                sys.exit(f"{' '.join(command[:3])} failed on {paths[0]}:\n{failure[-2000:]}")
-            samples.append((usage.ru_utime + usage.ru_stime, int(peak.read().split()[-1]) / 1024))
-    return min(samples)
+                                     stderr=errors, cwd=paths[0].parent, start_new_session=True)
+        except OSError as error:
+            return Run(0.0, 0.0, 0, f"cannot run: {error}", False)
+        stopped = []
+        timer = threading.Timer(timeout or 0, lambda: stopped.append(os.killpg(child.pid, signal.SIGKILL)))
+        if timeout:
+            timer.start()
+        _, status, usage = os.wait4(child.pid, 0)
+        child.returncode = status
+        timer.cancel()
+        if stopped:
+            return Run(float("inf"), float("inf"), 0, f"stopped after {timeout} s", False)
+        errors.seek(0)
+        diagnostics = errors.read().decode(errors="replace")
+        size = output.tell()
+        if isinstance(mode, Standard):
+            # The JSON interface reports errors in its output and still exits with 0.
+            output.seek(0)
+            text = output.read().decode(errors="replace")
+            try:
+                failures = [error["formattedMessage"] for error in json.loads(text).get("errors", [])
+                            if error["severity"] == "error"]
+            except RecursionError:
+                # Too deep a tree for the reader of this script: the errors' severities are found in the text.
+                failures = ["an error"] if re.search(r'"severity"\s*:\s*"error"', text) else []
+            except ValueError:
+                failures = ["unreadable output"]
+            diagnostics += "".join(failures)
+            status = status or len(failures)
+        lines = peak.read().split()
+        memory = int(lines[-1]) / 1024 if lines and lines[-1].isdigit() else float("nan")
+        return Run(usage.ru_utime + usage.ru_stime, memory, size, diagnostics, not status)
+
+
+def least(corvelc, mode, paths, runs, extra=(), named=None):
+    """The time, memory and output of the run of least CPU time among `runs`; exits when a compilation fails."""
+    samples = [measure(corvelc, mode, paths, extra, named) for _ in range(runs)]
+    if not samples[0].ok:
+        sys.exit(f"{' '.join(mode) if isinstance(mode, list) else '--standard-json'} failed on {paths[0]}:\n"
+                 f"{samples[0].diagnostics[-2000:]}")
+    return min(samples)[:3]
+
+
+def write_sources(folder, name, size, texts):
+    """Writes the sources of one program and gives their paths."""
+    if isinstance(texts, str):
+        texts = {f"{name}_{size}.cvl": texts}
+    place = folder / f"{name}_{size}" if len(texts) > 1 else folder
+    place.mkdir(parents=True, exist_ok=True)
+    paths = [place / file for file in texts]
+    for path, text in zip(paths, texts.values()):
+        path.write_text(text)
+    return paths, sum(text.count("\n") for text in texts.values())
+
+
+def growth(figures):
+    """The ratios from the first to the last of a row of figures."""
+    return [large / small if small else float("nan") for small, large in zip(figures[0], figures[-1])]
+
+
+def run_shapes(corvelc, options, folder):
+    groups = [(SHAPES, MODES), (GAS_SHAPES, GAS_MODES), (DEPTH_SHAPES, DEPTH_MODES), (SCALE_SHAPES, SCALE_MODES),
+              (NAME_SHAPES, NAME_MODES)]
+    groups += [([(name, generate, base)], modes) for name, generate, base, modes in COST_SHAPES]
+    for shapes, modes in groups:
+        chosen = [shape for shape in shapes if not options.shape or shape[0] in options.shape]
+        if not chosen:
+            continue
+        print(f"{'shape':22} {'n':>6} {'lines':>6}  " + "  ".join(f"{mode:>30}" for mode, _ in modes))
+        print(f"{'':37}" + "  ".join(f"{'s':>10} {'MiB':>9} {'KiB out':>9}" for _ in modes))
+        for name, generate, base in chosen:
+            n = max(1, round(base * options.scale))
+            rows = []
+            for size in (n, 2 * n, 4 * n):
+                texts, extra = generate(size), ()
+                if isinstance(texts, tuple):
+                    texts, extra = texts
+                paths, lines = write_sources(folder, name, size, texts)
+                named = 1 if extra else None
+                figures = [least(corvelc, arguments, paths, options.runs, extra, named) for _, arguments in modes]
+                rows.append(figures)
+                print(f"{name:22} {size:6} {lines:6}  " +
+                      "  ".join(f"{seconds:10.3f} {memory:9.1f} {out / 1024:9.1f}" for seconds, memory, out in figures))
+            ratios = [growth([[figure[k] for figure in row] for row in rows]) for k in range(3)]
+            print(f"{'':22} {'growth n to 4n':>13}  " + "  ".join(
+                f"{time:10.2f} {memory:9.2f} {out:9.2f}" for time, memory, out in zip(*ratios)))
+
+
+# The modes of every family.
+FAMILY_MODES = [
+    ("--bin", ["--bin"]),
+    ("--optimize --bin", ["--optimize", "--bin"]),
+    ("--asm", ["--asm"]),
+    ("--ast", ["--ast"]),
+    ("--ast-json", ["--ast-json"]),
+    ("--gas", ["--gas"]),
+    ("--optimize --gas", ["--optimize", "--gas"]),
+    ("--abi", ["--abi"]),
+    ("--metadata", ["--metadata"]),
+    ("--userdoc --devdoc", ["--userdoc", "--devdoc"]),
+    ("standard JSON", EVERY_OUTPUT),
+]
+
+# A family is flagged when its time or memory grows more than GROWTH-fold from the first size to the last while its
+# output grows less than the time or memory by a margin of MARGIN; a time under FLOOR seconds at the last size is too
+# short to tell. The error of a family past a depth limit must cost the same at every depth: it may grow at most
+# LIMIT_GROWTH-fold.
+GROWTH = 6
+MARGIN = 1.5
+FLOOR = 0.1
+LIMIT_GROWTH = 2
+
+
+def family_programs(family, sizes, folder):
+    """Writes the family's program at each size and gives, for each, its paths and the program."""
+    programs = []
+    for size in sizes:
+        program = family.build(size)
+        if not isinstance(program, families.Program):
+            program = families.Program({"c.cvl": program} if isinstance(program, str) else program)
+        paths, _ = write_sources(folder / f"{family.name}.{family.form}" / str(size), "c", size, program.sources)
+        programs.append((paths, program))
+    return programs
+
+
+Flag = collections.namedtuple("Flag", "reason growth")
+Flag.__doc__ = "Why a family is flagged in one mode, and whether for a growth (which a second measurement may undo)."
+
+
+def verdict(family, runs):
+    """The Flag of a family's runs at its sizes in one mode, or None."""
+    if family.form == "limit":
+        if any(run.ok or family.error not in run.diagnostics for run in runs):
+            return Flag(f"does not end with \"{family.error}\"", False)
+        limit, what = LIMIT_GROWTH, "the depth past the limit"
+    else:
+        failed = [run for run in runs if not run.ok]
+        if failed:
+            return Flag("fails: " + (failed[0].diagnostics.strip().splitlines() or ["no diagnostics"])[0][:200], False)
+        output = runs[-1].size / runs[0].size if runs[0].size else float("inf")
+        limit, what = max(GROWTH, MARGIN * output), "its output"
+    first, last = runs[0], runs[-1]
+    grown = []
+    if last.seconds >= FLOOR and last.seconds / max(first.seconds, 1e-3) > limit:
+        grown.append("time")
+    if last.memory / first.memory > limit:
+        grown.append("memory")
+    if not grown or family.nature:
+        return None
+    return Flag(f"{' and '.join(grown)} grow faster than {what}", True)
+
+
+def describe(family, sizes, mode_name, runs, reason):
+    def cells(values, form):
+        return " ".join(form.format(value) for value in values)
+
+    seconds, memory, output = ([run[k] for run in runs] for k in range(3))
+    line = (f"{family.name + ' ' + family.form:42} {mode_name:18} n {cells(sizes, '{:>6}')}  s {cells(seconds, '{:7.3f}')}"
+            f"  MiB {cells(memory, '{:5.0f}')}  KiB {cells([o / 1024 for o in output], '{:8.1f}')}")
+    if len(runs) > 1:
+        line += (f"  growth s {seconds[-1] / max(seconds[0], 1e-3):5.1f} MiB {memory[-1] / memory[0]:4.1f}"
+                 f" out {output[-1] / output[0] if output[0] else float('inf'):5.1f}")
+    return line + (f"  FLAGGED: {reason}" if reason else f"  (by nature: {family.nature})" if family.nature else "")
+
+
+def run_families(corvelc, options, folder):
+    """Compiles every family at its three sizes in every mode and prints the flagged ones (all with --verbose)."""
+    chosen = [family for family in families.FAMILIES
+              if not options.family or any(pattern in family.name for pattern in options.family)]
+    modes = [mode for mode in FAMILY_MODES if not options.mode or mode[0] in options.mode]
+    scale = options.scale * (0.25 if options.quick else 1)
+    timeout = 30 if options.quick else 120
+    print(f"{len(chosen)} families, {len(modes)} modes, {options.jobs} compilations at a time", flush=True)
+    start = time.monotonic()
+    plans = []
+    for family in chosen:
+        n = family.n if family.form == "limit" else max(1, round(family.n * scale))
+        sizes = ((n,) if family.form == "limit" else (2,)) if options.check else (n, 2 * n, 4 * n)
+        plans.append((family, sizes, family_programs(family, sizes, folder)))
+
+    def compile_least(paths, program, mode, runs):
+        samples = [measure(corvelc, mode, paths, program.arguments, program.named, program.settings, timeout)
+                   for _ in range(runs)]
+        return min(samples, key=lambda run: run.seconds)
+
+    with concurrent.futures.ThreadPoolExecutor(options.jobs) as pool:
+        rows = [[family, sizes, programs, name, mode,
+                 [pool.submit(compile_least, paths, program, mode, options.runs) for paths, program in programs]]
+                for family, sizes, programs in plans for name, mode in modes]
+        for done, row in enumerate(rows, 1):
+            row[5] = [job.result() for job in row[5]]
+            if done % 100 == 0 or done == len(rows):
+                print(f"{done} of {len(rows)} families and modes, {time.monotonic() - start:.0f} s", file=sys.stderr,
+                      flush=True)
+        # A flagged growth is measured twice more at the first and the last size before it is believed.
+        again = {id(row): [pool.submit(compile_least, *row[2][k], row[4], 2) for k in (0, -1)]
+                 for row in rows if (verdict(row[0], row[5]) or Flag("", False)).growth}
+        for row in rows:
+            if id(row) in again:
+                first, last = (job.result() for job in again[id(row)])
+                runs = row[5]
+                row[5] = [min(runs[0], first, key=lambda run: run.seconds), *runs[1:-1],
+                          min(runs[-1], last, key=lambda run: run.seconds)]
+
+    flagged = set()
+    for family, sizes, _, name, _, runs in rows:
+        flag = verdict(family, runs)
+        if flag:
+            flagged.add((family.name, family.form))
+        if flag or options.verbose:
+            print(describe(family, sizes, name, runs, flag and flag.reason), flush=True)
+    if options.table:
+        with open(options.table, "w") as table:
+            table.write("family\tform\tmode\tn\tseconds\tMiB\tbytes\tok\n")
+            for family, sizes, _, name, _, runs in rows:
+                for size, run in zip(sizes, runs):
+                    table.write(f"{family.name}\t{family.form}\t{name}\t{size}\t{run.seconds:.4f}\t{run.memory:.1f}"
+                                f"\t{run.size}\t{int(run.ok)}\n")
+    print(f"{time.monotonic() - start:.0f} s")
+    print(f"{len(chosen)} families, {len(flagged)} flagged")
+    return 1 if flagged else 0
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("corvelc")
-    parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--runs", type=int, help="compilations of each program, the least time counts "
+                                                   "(default 3, with --families 1)")
     parser.add_argument("--scale", type=float, default=1.0)
-    parser.add_argument("--shape", action="append", choices=[name for name, _, _ in SHAPES + GAS_SHAPES + DEPTH_SHAPES + SCALE_SHAPES + NAME_SHAPES])
+    every = SHAPES + GAS_SHAPES + DEPTH_SHAPES + SCALE_SHAPES + NAME_SHAPES + [shape[:3] for shape in COST_SHAPES]
+    parser.add_argument("--shape", action="append", choices=[name for name, _, _ in every])
     parser.add_argument("--keep", type=Path)
+    parser.add_argument("--families", action="store_true", help="measure the families of every construct")
+    parser.add_argument("--quick", action="store_true", help="the families at a quarter of their sizes")
+    parser.add_argument("--check", action="store_true", help="compile each family once at a small size")
+    parser.add_argument("--jobs", type=int, default=8, help="compilations run at a time with --families")
+    parser.add_argument("--family", action="append", help="only the families whose name holds this text")
+    parser.add_argument("--mode", action="append", choices=[name for name, _ in FAMILY_MODES])
+    parser.add_argument("--table", type=Path, help="write every figure of the families to this file")
+    parser.add_argument("--verbose", action="store_true", help="print every family in every mode")
     options = parser.parse_args()
     corvelc = os.path.abspath(options.corvelc)
 
     with tempfile.TemporaryDirectory() as temporary:
         folder = options.keep or Path(temporary)
         folder.mkdir(parents=True, exist_ok=True)
-        groups = [(SHAPES, MODES, {"*": {"*": ["*"], "": ["ast"]}}),
-                  (GAS_SHAPES, GAS_MODES, {"*": {"*": ["orvix.gasEstimates"]}}),
-                  (DEPTH_SHAPES, DEPTH_MODES, None),
-                  (SCALE_SHAPES, SCALE_MODES, {"*": {"*": ["abi", "metadata", "orvix.assembly", "orvix.bytecode",
-                                                          "orvix.deployedBytecode"], "": ["ast"]}}),
-                  (NAME_SHAPES, NAME_MODES, None)]
-        for shapes, modes, selection in groups:
-            chosen = [shape for shape in shapes if not options.shape or shape[0] in options.shape]
-            if not chosen:
-                continue
-            print(f"{'shape':14} {'n':>6} {'lines':>6}  " + "  ".join(f"{mode:>22}" for mode, _ in modes))
-            print(f"{'':29}" + "  ".join(f"{'s':>10} {'MiB':>11}" for _ in modes))
-            for name, generate, base in chosen:
-                n = max(1, round(base * options.scale))
-                times = []
-                for size in (n, 2 * n, 4 * n):
-                    texts = generate(size)
-                    if isinstance(texts, str):
-                        texts = {f"{name}_{size}.cvl": texts}
-                    place = folder / f"{name}_{size}" if len(texts) > 1 else folder
-                    place.mkdir(exist_ok=True)
-                    paths = [place / file for file in texts]
-                    for path, text in zip(paths, texts.values()):
-                        path.write_text(text)
-                    lines = sum(text.count("\n") for text in texts.values())
-                    figures = [measure(corvelc, arguments, paths, options.runs, selection) for _, arguments in modes]
-                    times.append([seconds for seconds, _ in figures])
-                    print(f"{name:14} {size:6} {lines:6}  " +
-                          "  ".join(f"{seconds:10.3f} {memory:11.1f}" for seconds, memory in figures))
-                growth = [large / small if small else float("nan") for small, large in zip(times[0], times[2])]
-                print(f"{'':14} {'growth n to 4n':>13}  " + "  ".join(f"{ratio:22.2f}" for ratio in growth))
+        if options.families:
+            options.runs = options.runs or 1
+            return run_families(corvelc, options, folder)
+        options.runs = options.runs or 3
+        run_shapes(corvelc, options, folder)
+        return 0
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())
