@@ -179,6 +179,11 @@ std::map<u256, u256> Assembly::optimiseInternal(OptimiserSettings const& _settin
     }
 
     std::map<u256, u256> tagReplacements;
+    // The rounds of these two steps alone are made over a list kept linked from round to round.
+    bool const onlyTagsAndPeephole =
+        _settings.runJumpdestRemover && _settings.runPeephole && !_settings.runDeduplicate && !_settings.runCSE;
+    if (onlyTagsAndPeephole)
+        PeepholeOptimiser(m_items).removeUnusedTagsAndOptimise(_tagsReferencedFromOutside, c_maxPeepholePasses);
     RejectedChunks rejectedChunks;
     // A dead chain of jumps is removed at the end of a round instead of one link a round, and the code comes out the
     // same: a link equals no other block and touches no other code, and a peephole pass that changes anything is taken
@@ -186,7 +191,7 @@ std::map<u256, u256> Assembly::optimiseInternal(OptimiserSettings const& _settin
     // MULMOD before POP becomes three POPs), so where such an item occurs the rounds keep their pace.
     bool const removeDeadChains = _settings.runJumpdestRemover && _settings.runPeephole &&
                                   std::none_of(m_items.begin(), m_items.end(), PeepholeOptimiser::mayLengthen);
-    for (unsigned count = 1; count > 0;)
+    for (unsigned count = onlyTagsAndPeephole ? 0 : 1; count > 0;)
     {
         count = 0;
 
