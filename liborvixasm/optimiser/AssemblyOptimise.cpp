@@ -179,11 +179,6 @@ std::map<u256, u256> Assembly::optimiseInternal(OptimiserSettings const& _settin
     }
 
     std::map<u256, u256> tagReplacements;
-    // The rounds of these two steps alone are made over a list kept linked from round to round.
-    bool const onlyTagsAndPeephole =
-        _settings.runJumpdestRemover && _settings.runPeephole && !_settings.runDeduplicate && !_settings.runCSE;
-    if (onlyTagsAndPeephole)
-        PeepholeOptimiser(m_items).removeUnusedTagsAndOptimise(_tagsReferencedFromOutside, c_maxPeepholePasses);
     RejectedChunks rejectedChunks;
     // A dead chain of jumps is removed at the end of a round instead of one link a round, and the code comes out the
     // same: a link equals no other block and touches no other code, and a peephole pass that changes anything is taken
@@ -191,20 +186,20 @@ std::map<u256, u256> Assembly::optimiseInternal(OptimiserSettings const& _settin
     // MULMOD before POP becomes three POPs), so where such an item occurs the rounds keep their pace.
     bool const removeDeadChains = _settings.runJumpdestRemover && _settings.runPeephole &&
                                   std::none_of(m_items.begin(), m_items.end(), PeepholeOptimiser::mayLengthen);
-    for (unsigned count = onlyTagsAndPeephole ? 0 : 1; count > 0;)
+    for (unsigned count = 1; count > 0;)
     {
         count = 0;
 
-        if (_settings.runJumpdestRemover)
-        {
-            JumpdestRemover jumpdestRemover(m_items);
-            if (jumpdestRemover.optimise(_tagsReferencedFromOutside))
-                ++count;
-        }
+        // Without deduplication and common subexpressions, the rounds run over a list kept linked.
+        bool const linked = !_settings.runDeduplicate && !_settings.runCSE && _settings.runJumpdestRemover;
+        if (linked && _settings.runPeephole)
+            count = unsigned(PeepholeOptimiser(m_items).optimiseRounds(_tagsReferencedFromOutside, c_maxPeepholePasses));
+        else if (_settings.runJumpdestRemover && JumpdestRemover(m_items).optimise(_tagsReferencedFromOutside))
+            ++count;
 
         if (_settings.runPeephole)
         {
-            count += unsigned(PeepholeOptimiser(m_items).optimiseRepeatedly(c_maxPeepholePasses - count));
+            count += linked ? 0 : unsigned(PeepholeOptimiser(m_items).optimiseRepeatedly(c_maxPeepholePasses - count));
             assertOrThrow(count < c_maxPeepholePasses, OptimizerException, "Peephole optimizer seems to be stuck.");
         }
 

@@ -563,7 +563,7 @@ size_t PeepholeOptimiser::optimiseWhereChanged(size_t _maxPasses)
     return accepted;
 }
 
-size_t PeepholeOptimiser::removeUnusedTagsAndOptimise(std::set<size_t> const& _tagsReferencedFromOutside, size_t _maxChanges)
+size_t PeepholeOptimiser::optimiseRounds(std::set<size_t> const& _tagsReferencedFromOutside, size_t _maxChanges, size_t* _rounds)
 {
     size_t rounds = 0;
     size_t changes = JumpdestRemover(m_items).optimise(_tagsReferencedFromOutside) ? 1 : 0;
@@ -572,11 +572,12 @@ size_t PeepholeOptimiser::removeUnusedTagsAndOptimise(std::set<size_t> const& _t
     for (;; ++rounds)
     {
         changes += passes.run(_maxChanges - changes);
-        assertOrThrow(changes < _maxChanges, OptimizerException, "Peephole optimizer seems to be stuck.");
-        if (changes == 0)
+        if (changes == 0 || changes >= _maxChanges)
             break;
         changes = passes.eraseTags(tagUses.takeUnused(_tagsReferencedFromOutside)) ? 1 : 0;
     }
     passes.moveTo(m_items);
-    return rounds;
+    if (_rounds)
+        *_rounds = rounds;
+    return changes;
 }

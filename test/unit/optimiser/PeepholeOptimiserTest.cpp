@@ -276,7 +276,9 @@ TEST(PeepholeOptimiser, roundsOverALinkedListAgreeWithRoundByRound)
     EXPECT_EQ(roundByRound(byRounds, {}), blocks / 2 + 2);
     EXPECT_EQ(byRounds, expected);
     AssemblyItems items = chain;
-    EXPECT_EQ(PeepholeOptimiser(items).removeUnusedTagsAndOptimise({}, 64000), blocks / 2 + 2);
+    size_t rounds = 0;
+    EXPECT_EQ(PeepholeOptimiser(items).optimiseRounds({}, 64000, &rounds), 0u);
+    EXPECT_EQ(rounds, blocks / 2 + 2);
     EXPECT_EQ(items, expected);
 
     // Random lists over tags, jumps to them, code that ends, rules that lengthen code and pairs that need one pass
@@ -310,7 +312,9 @@ TEST(PeepholeOptimiser, roundsOverALinkedListAgreeWithRoundByRound)
         AssemblyItems byRounds = list;
         size_t const rounds = roundByRound(byRounds, outside);
         AssemblyItems linked = list;
-        ASSERT_EQ(PeepholeOptimiser(linked).removeUnusedTagsAndOptimise(outside, 64000), rounds) << "run " << run;
+        size_t linkedRounds = 0;
+        ASSERT_EQ(PeepholeOptimiser(linked).optimiseRounds(outside, 64000, &linkedRounds), 0u) << "run " << run;
+        ASSERT_EQ(linkedRounds, rounds) << "run " << run;
         ASSERT_EQ(linked, byRounds) << "run " << run;
         manyRounds += rounds > 2 ? 1 : 0;
     }
