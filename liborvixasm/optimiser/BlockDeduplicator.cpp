@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <optional>
 #include <set>
 #include <unordered_map>
 #include <vector>
@@ -156,6 +157,8 @@ private:
     /// The hash of @a _item at @a _index as the block of the Tag at @a _tagIndex reads it, times its power.
     uint64_t termOf(size_t _tagIndex, size_t _index, AssemblyItem const& _item) const;
     std::vector<ChangedPush> rewrite(std::set<size_t> const& _tags, std::map<u256, u256> const& _replacements);
+    /// Makes what the rounds after the first need, once one is needed.
+    void prepareLaterRounds();
 
     AssemblyItems& m_items;
     /// Indices of the Tag items, in list order.
@@ -164,7 +167,8 @@ private:
     /// classifyAll() gives the last word to the right one.
     bool m_tagPlacedTwice = false;
     std::vector<uint64_t> m_hashes;
-    std::unordered_map<uint64_t, std::set<size_t>> m_classes;
+    /// The Tags of each hash, in list order.
+    std::unordered_map<uint64_t, std::vector<size_t>> m_classes;
     std::vector<uint64_t> m_powers;
     /// For each index, how many items that are not Tags come before it.
     std::vector<size_t> m_itemsBefore;
@@ -180,11 +184,23 @@ private:
 BlockClasses::BlockClasses(AssemblyItems& _items)
     : m_items(_items)
     , m_hashes(_items.size(), 0)
-    , m_powers(_items.size() + 1, 1)
-    , m_itemsBefore(_items.size() + 1, 0)
-    , m_blockStarts(_items.size(), 0)
 {
     std::set<u256> placed;
+    for (size_t i = 0; i < m_items.size(); ++i)
+        if (m_items[i].type() == Tag)
+        {
+            m_tags.push_back(i);
+            m_tagPlacedTwice = m_tagPlacedTwice || !placed.insert(m_items[i].data()).second;
+        }
+}
+
+void BlockClasses::prepareLaterRounds()
+{
+    if (!m_powers.empty())
+        return;
+    m_powers.assign(m_items.size() + 1, 1);
+    m_itemsBefore.assign(m_items.size() + 1, 0);
+    m_blockStarts.assign(m_items.size(), 0);
     size_t blockStart = 0;
     for (size_t i = 0; i < m_items.size(); ++i)
     {
@@ -192,12 +208,7 @@ BlockClasses::BlockClasses(AssemblyItems& _items)
         m_powers[i + 1] = m_powers[i] * c_hashBase;
         m_itemsBefore[i + 1] = m_itemsBefore[i] + (item.type() == Tag ? 0 : 1);
         m_blockStarts[i] = blockStart;
-        if (item.type() == Tag)
-        {
-            m_tags.push_back(i);
-            m_tagPlacedTwice = m_tagPlacedTwice || !placed.insert(item.data()).second;
-        }
-        else if (SemanticInformation::endsReachableCode(item))
+        if (item.type() != Tag && SemanticInformation::endsReachableCode(item))
             blockStart = i + 1;
         else if (item.type() == PushTag)
         {
@@ -215,7 +226,7 @@ void BlockClasses::classifyAll(std::map<u256, u256>& _replacements)
     for (size_t tag : m_tags)
     {
         m_hashes[tag] = hashes[tag];
-        m_classes[hashes[tag]].insert(tag);
+        m_classes[hashes[tag]].push_back(tag);
     }
     for (size_t tag : m_tags)
         classify(tag, _replacements);
@@ -225,6 +236,7 @@ void BlockClasses::reclassify(std::vector<ChangedPush> const& _changed, std::map
 {
     if (m_tagPlacedTwice)
         return classifyAll(_replacements);
+    prepareLaterRounds();
 
     // Each block that holds a changed item: the work is bounded by what classifyAll() costs.
     std::map<size_t, uint64_t> newHashes;
@@ -249,15 +261,17 @@ void BlockClasses::reclassify(std::vector<ChangedPush> const& _changed, std::map
     {
         touchedClasses.insert(m_hashes[tag]);
         touchedClasses.insert(hash);
-        m_classes[m_hashes[tag]].erase(tag);
+        std::vector<size_t>& oldClass = m_classes[m_hashes[tag]];
+        oldClass.erase(std::lower_bound(oldClass.begin(), oldClass.end(), tag));
         m_hashes[tag] = hash;
-        m_classes[hash].insert(tag);
+        std::vector<size_t>& newClass = m_classes[hash];
+        newClass.insert(std::lower_bound(newClass.begin(), newClass.end(), tag), tag);
     }
     // The first block of a class changes only where a block joined or left it.
     std::set<size_t> toClassify;
     for (uint64_t hash : touchedClasses)
     {
-        std::set<size_t> const& members = m_classes[hash];
+        std::vector<size_t> const& members = m_classes[hash];
         work += members.size();
         if (work > m_items.size())
             return classifyAll(_replacements);
@@ -269,12 +283,14 @@ void BlockClasses::reclassify(std::vector<ChangedPush> const& _changed, std::map
 
 void BlockClasses::classify(size_t _tagIndex, std::map<u256, u256>& _replacements)
 {
-    Block const block(m_items, _tagIndex);
+    std::optional<Block> block;
     for (size_t other : m_classes.at(m_hashes[_tagIndex]))
     {
         if (other == _tagIndex)
             return;
-        if (Block(m_items, other) == block)
+        if (!block)
+            block.emplace(m_items, _tagIndex);
+        if (Block(m_items, other) == *block)
         {
             _replacements[m_items[_tagIndex].data()] = m_items[other].data();
             m_touchedTags.insert(size_t(m_items[_tagIndex].data()));
@@ -291,11 +307,21 @@ uint64_t BlockClasses::termOf(size_t _tagIndex, size_t _index, AssemblyItem cons
 
 std::vector<ChangedPush> BlockClasses::applyAll(std::map<u256, u256> const& _replacements)
 {
-    std::set<size_t> tags;
-    for (auto const& [tag, pushes] : m_pushes)
-        tags.insert(tag);
     m_touchedTags.clear();
-    return rewrite(tags, _replacements);
+    std::vector<ChangedPush> changed;
+    for (size_t i = 0; i < m_items.size(); ++i)
+        if (m_items[i].type() == PushTag)
+        {
+            auto const [subId, tag] = m_items[i].splitForeignPushTag();
+            auto const replacement = _replacements.find(tag);
+            // A tag mapped to itself (only two Tag items of one number can cause it) is no change.
+            if (subId != c_ownSubId || replacement == _replacements.end() || replacement->second == tag)
+                continue;
+            m_items[i].setPushTagSubIdAndTag(subId, size_t(replacement->second));
+            changed.push_back({i, tag});
+            m_touchedTags.insert(size_t(replacement->second));
+        }
+    return changed;
 }
 
 std::vector<ChangedPush> BlockClasses::applyChanged(std::map<u256, u256> const& _replacements)
