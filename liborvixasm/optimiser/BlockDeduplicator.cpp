@@ -185,19 +185,18 @@ BlockClasses::BlockClasses(AssemblyItems& _items)
     : m_items(_items)
     , m_hashes(_items.size(), 0)
 {
-    std::set<u256> placed;
     for (size_t i = 0; i < m_items.size(); ++i)
         if (m_items[i].type() == Tag)
-        {
             m_tags.push_back(i);
-            m_tagPlacedTwice = m_tagPlacedTwice || !placed.insert(m_items[i].data()).second;
-        }
 }
 
 void BlockClasses::prepareLaterRounds()
 {
     if (!m_powers.empty())
         return;
+    std::set<u256> placed;
+    for (size_t tag : m_tags)
+        m_tagPlacedTwice = m_tagPlacedTwice || !placed.insert(m_items[tag].data()).second;
     m_powers.assign(m_items.size() + 1, 1);
     m_itemsBefore.assign(m_items.size() + 1, 0);
     m_blockStarts.assign(m_items.size(), 0);
@@ -234,9 +233,9 @@ void BlockClasses::classifyAll(std::map<u256, u256>& _replacements)
 
 void BlockClasses::reclassify(std::vector<ChangedPush> const& _changed, std::map<u256, u256>& _replacements)
 {
+    prepareLaterRounds();
     if (m_tagPlacedTwice)
         return classifyAll(_replacements);
-    prepareLaterRounds();
 
     // Each block that holds a changed item: the work is bounded by what classifyAll() costs.
     std::map<size_t, uint64_t> newHashes;
