@@ -190,16 +190,16 @@ std::map<u256, u256> Assembly::optimiseInternal(OptimiserSettings const& _settin
     {
         count = 0;
 
-        if (_settings.runJumpdestRemover)
-        {
-            JumpdestRemover jumpdestRemover(m_items);
-            if (jumpdestRemover.optimise(_tagsReferencedFromOutside))
-                ++count;
-        }
+        // Without deduplication and common subexpressions, the rounds run over a list kept linked.
+        bool const linked = !_settings.runDeduplicate && !_settings.runCSE && _settings.runJumpdestRemover;
+        if (linked && _settings.runPeephole)
+            count = unsigned(PeepholeOptimiser(m_items).optimiseRounds(_tagsReferencedFromOutside, c_maxPeepholePasses));
+        else if (_settings.runJumpdestRemover && JumpdestRemover(m_items).optimise(_tagsReferencedFromOutside))
+            ++count;
 
         if (_settings.runPeephole)
         {
-            count += unsigned(PeepholeOptimiser(m_items).optimiseRepeatedly(c_maxPeepholePasses - count));
+            count += linked ? 0 : unsigned(PeepholeOptimiser(m_items).optimiseRepeatedly(c_maxPeepholePasses - count));
             assertOrThrow(count < c_maxPeepholePasses, OptimizerException, "Peephole optimizer seems to be stuck.");
         }
 

@@ -1,5 +1,7 @@
 #include <liborvixasm/optimiser/PeepholeOptimiser.h>
 
+#include <liborvixasm/optimiser/JumpdestRemover.h>
+
 #include <liborvixasm/Exceptions.h>
 #include <liborvixasm/SemanticInformation.h>
 
@@ -8,7 +10,11 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
+#include <limits>
 #include <list>
+#include <map>
+#include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -251,6 +257,8 @@ struct ListedItem
     bool changed;
     /// The last pass whose scan decided at this item or took it into a window.
     size_t decidedIn;
+    /// Grows along the list.
+    uint64_t order;
 };
 using ListedItems = std::list<ListedItem>;
 
@@ -275,31 +283,229 @@ void fillWindow(ListedItems const& _items, ListedItems::const_iterator _at, Asse
     }
 }
 
-/// Makes the rewrites of an accepted pass, in the order of the list. @returns the items whose windows the next pass
-/// looks at, in the order of the list.
-std::vector<ListedItems::iterator> applyRewrites(ListedItems& _items, std::vector<Rewrite>& _rewrites)
+/// Keeps count of the PushTag items of the list's own tags and the places of its Tag items while passes rewrite the
+/// list, so that the tags nothing names any more can be removed without a walk over the list.
+class TagUses
 {
-    std::vector<ListedItems::iterator> changed;
-    auto const markChanged = [&](ListedItems::iterator _item)
+public:
+    void add(ListedItems::iterator _item)
+    {
+        if (_item->item.type() == Tag)
+            m_places[size_t(_item->item.data())].push_back(_item);
+        else if (std::optional<size_t> const tag = ownPushedTag(_item->item))
+            ++m_uses[*tag];
+    }
+    void remove(ListedItems::iterator _item)
+    {
+        if (_item->item.type() == Tag)
+        {
+            auto& places = m_places[size_t(_item->item.data())];
+            places.erase(std::find(places.begin(), places.end(), _item));
+        }
+        else if (std::optional<size_t> const tag = ownPushedTag(_item->item))
+            if (--m_uses[*tag] == 0)
+                m_unused.insert(*tag);
+    }
+    /// The Tag items of the tags that became unused since the last call and that the parent does not push; they are
+    /// no longer counted.
+    std::vector<ListedItems::iterator> takeUnused(std::set<size_t> const& _tagsReferencedFromOutside)
+    {
+        std::vector<ListedItems::iterator> unused;
+        for (size_t tag : m_unused)
+            if (m_uses[tag] == 0 && !_tagsReferencedFromOutside.count(tag))
+            {
+                unused.insert(unused.end(), m_places[tag].begin(), m_places[tag].end());
+                m_places[tag].clear();
+            }
+        m_unused.clear();
+        return unused;
+    }
+
+private:
+    static std::optional<size_t> ownPushedTag(AssemblyItem const& _item)
+    {
+        if (_item.type() != PushTag)
+            return std::nullopt;
+        auto const [subId, tag] = _item.splitForeignPushTag();
+        if (subId != std::numeric_limits<size_t>::max())
+            return std::nullopt;
+        return tag;
+    }
+
+    std::map<size_t, size_t> m_uses;
+    std::map<size_t, std::vector<ListedItems::iterator>> m_places;
+    std::set<size_t> m_unused;
+};
+
+/// Passes as PeepholeOptimiser::optimise() makes them, over a linked list: each looks only at the places whose windows
+/// hold something that changed since the place was last looked at, and finds there what a pass over the whole list
+/// would find, since a rule's choice depends on the three items from its place on (a terminating operation's also on
+/// whether a Tag follows).
+class PassesWhereChanged
+{
+public:
+    explicit PassesWhereChanged(AssemblyItems& _items, TagUses* _tagUses = nullptr)
+        : m_tagUses(_tagUses)
+    {
+        for (AssemblyItem& item : _items)
+        {
+            m_changed.push_back(m_items.insert(m_items.end(), ListedItem{std::move(item), true, 0, m_items.size() << 32}));
+            if (m_tagUses)
+                m_tagUses->add(m_changed.back());
+        }
+    }
+
+    /// Passes until one is not accepted or @a _maxPasses were. @returns the number of accepted passes.
+    size_t run(size_t _maxPasses);
+
+    /// Removes the Tag items @a _tags. @returns whether there were any.
+    bool eraseTags(std::vector<ListedItems::iterator> const& _tags);
+
+    void moveTo(AssemblyItems& _items)
+    {
+        _items.clear();
+        for (ListedItem& item : m_items)
+            _items.push_back(std::move(item.item));
+    }
+
+private:
+    void markChanged(ListedItems::iterator _item)
     {
         if (!_item->changed)
         {
             _item->changed = true;
-            changed.push_back(_item);
+            m_changed.push_back(_item);
         }
-    };
+    }
+    /// Makes the rewrites of an accepted pass, in the order of the list, and marks what the next pass looks at.
+    void applyRewrites(std::vector<Rewrite>& _rewrites);
+
+    ListedItems m_items;
+    /// The items whose windows the next pass looks at, in no particular order.
+    std::vector<ListedItems::iterator> m_changed;
+    size_t m_pass = 0;
+    TagUses* m_tagUses;
+};
+
+size_t PassesWhereChanged::run(size_t _maxPasses)
+{
+    AssemblyItems window;
+    AssemblyItems replacement;
+    size_t passes = 0;
+    while (passes < _maxPasses && !m_changed.empty())
+    {
+        size_t const pass = ++m_pass;
+        // Only the places up to two items before a changed item are looked at again, and the scan passes the others
+        // unchanged.
+        std::vector<Rewrite> rewrites;
+        std::ptrdiff_t itemsChange = 0;
+        std::ptrdiff_t bytesChange = 0;
+        std::ptrdiff_t popsChange = 0;
+        auto const decideAt = [&](ListedItems::iterator _at)
+        {
+            if (_at->decidedIn == pass)
+                return;
+            fillWindow(m_items, _at, window);
+            replacement.clear();
+            OptimiserState state{window, 0, std::back_inserter(replacement)};
+            applyRules(state);
+            auto const end = std::next(_at, std::ptrdiff_t(state.i));
+            for (auto it = _at; it != end; ++it)
+                it->decidedIn = pass;
+            // Only the identity takes a single item.
+            if (state.i == 1)
+                return;
+            window.erase(window.begin() + std::ptrdiff_t(state.i), window.end());
+            itemsChange += std::ptrdiff_t(replacement.size()) - std::ptrdiff_t(window.size());
+            bytesChange += std::ptrdiff_t(byteSize(replacement)) - std::ptrdiff_t(byteSize(window));
+            popsChange += std::ptrdiff_t(numberOfPops(replacement)) - std::ptrdiff_t(numberOfPops(window));
+            rewrites.push_back({_at, end, replacement});
+        };
+        // The scan goes left to right, so the places are looked at in the order of the list.
+        std::sort(m_changed.begin(), m_changed.end(),
+                  [](ListedItems::iterator _a, ListedItems::iterator _b) { return _a->order < _b->order; });
+        std::vector<ListedItems::iterator> places;
+        for (auto const item : m_changed)
+        {
+            if (item != m_items.begin() && std::prev(item) != m_items.begin())
+                places.push_back(std::prev(item, 2));
+            if (item != m_items.begin())
+                places.push_back(std::prev(item));
+            places.push_back(item);
+        }
+        for (auto const place : places)
+            decideAt(place);
+
+        bool const accepted = itemsChange < 0 || (itemsChange == 0 && (bytesChange < 0 || popsChange > 0));
+        // A pass that is not taken leaves the places to look at as they are: a later pass, after other changes,
+        // finds the same there.
+        if (!accepted)
+            break;
+        ++passes;
+        for (auto const item : m_changed)
+            item->changed = false;
+        m_changed.clear();
+        applyRewrites(rewrites);
+    }
+    return passes;
+}
+
+bool PassesWhereChanged::eraseTags(std::vector<ListedItems::iterator> const& _tags)
+{
+    if (_tags.empty())
+        return false;
+    std::set<ListedItem const*> erased;
+    for (ListedItems::iterator tag : _tags)
+        erased.insert(&*tag);
+    std::erase_if(m_changed, [&](ListedItems::iterator _item) { return erased.count(&*_item); });
+    std::vector<ListedItems::iterator> following;
+    for (ListedItems::iterator tag : _tags)
+    {
+        auto next = std::next(tag);
+        while (next != m_items.end() && erased.count(&*next))
+            ++next;
+        if (next != m_items.end())
+            following.push_back(next);
+    }
+    for (ListedItems::iterator tag : _tags)
+        m_items.erase(tag);
+    // Where the list now ends, windows only became shorter.
+    for (ListedItems::iterator item : following)
+        markChanged(item);
+    return true;
+}
+
+void PassesWhereChanged::applyRewrites(std::vector<Rewrite>& _rewrites)
+{
     for (size_t k = 0; k < _rewrites.size(); ++k)
     {
         Rewrite& rewrite = _rewrites[k];
+        // The replacement takes the places in the order of the items it replaces, and one more at the midpoint to the
+        // next item where it is longer (which happens once for an item, as no rule makes again what it lengthened).
+        std::vector<uint64_t> orders;
+        for (auto it = rewrite.first; it != rewrite.end; ++it)
+            orders.push_back(it->order);
+        uint64_t const last = orders.back();
+        uint64_t const next = rewrite.end == m_items.end() ? last + (uint64_t(1) << 32) : rewrite.end->order;
+        while (orders.size() < rewrite.replacement.size())
+            orders.push_back(orders.back() + (next - orders.back()) / 2);
+        size_t placed = 0;
         for (AssemblyItem& item : rewrite.replacement)
-            markChanged(_items.insert(rewrite.first, ListedItem{std::move(item), false, 0}));
-        _items.erase(rewrite.first, rewrite.end);
+        {
+            auto const inserted = m_items.insert(rewrite.first, ListedItem{std::move(item), false, 0, orders[placed++]});
+            markChanged(inserted);
+            if (m_tagUses)
+                m_tagUses->add(inserted);
+        }
+        if (m_tagUses)
+            for (auto it = rewrite.first; it != rewrite.end; ++it)
+                m_tagUses->remove(it);
+        m_items.erase(rewrite.first, rewrite.end);
         // A rewrite that follows at once marks the place between the two itself. Where the list now ends, windows
         // only became shorter, and no rule takes a shorter window that it did not take before.
-        if (rewrite.end != _items.end() && (k + 1 == _rewrites.size() || _rewrites[k + 1].first != rewrite.end))
+        if (rewrite.end != m_items.end() && (k + 1 == _rewrites.size() || _rewrites[k + 1].first != rewrite.end))
             markChanged(rewrite.end);
     }
-    return changed;
 }
 
 } // namespace
@@ -351,63 +557,27 @@ size_t PeepholeOptimiser::optimiseRepeatedly(size_t _maxPasses)
 
 size_t PeepholeOptimiser::optimiseWhereChanged(size_t _maxPasses)
 {
-    ListedItems items;
-    std::vector<ListedItems::iterator> changed;
-    for (AssemblyItem& item : m_items)
-        changed.push_back(items.insert(items.end(), ListedItem{std::move(item), true, 0}));
+    PassesWhereChanged passes(m_items);
+    size_t const accepted = passes.run(_maxPasses);
+    passes.moveTo(m_items);
+    return accepted;
+}
 
-    AssemblyItems window;
-    AssemblyItems replacement;
-    size_t passes = 0;
-    for (size_t pass = 1; passes < _maxPasses && !changed.empty(); ++pass)
+size_t PeepholeOptimiser::optimiseRounds(std::set<size_t> const& _tagsReferencedFromOutside, size_t _maxChanges, size_t* _rounds)
+{
+    size_t rounds = 0;
+    size_t changes = JumpdestRemover(m_items).optimise(_tagsReferencedFromOutside) ? 1 : 0;
+    TagUses tagUses;
+    PassesWhereChanged passes(m_items, &tagUses);
+    for (;; ++rounds)
     {
-        // A rule's choice depends on the three items from its place on (a terminating operation's also on whether a
-        // Tag follows), so the scan finds the same as last time wherever those three did not change: only the places
-        // up to two items before a changed item are looked at again, and the scan passes the others unchanged.
-        std::vector<Rewrite> rewrites;
-        std::ptrdiff_t itemsChange = 0;
-        std::ptrdiff_t bytesChange = 0;
-        std::ptrdiff_t popsChange = 0;
-        auto const decideAt = [&](ListedItems::iterator _at)
-        {
-            if (_at->decidedIn == pass)
-                return;
-            fillWindow(items, _at, window);
-            replacement.clear();
-            OptimiserState state{window, 0, std::back_inserter(replacement)};
-            applyRules(state);
-            auto const end = std::next(_at, std::ptrdiff_t(state.i));
-            for (auto it = _at; it != end; ++it)
-                it->decidedIn = pass;
-            // Only the identity takes a single item.
-            if (state.i == 1)
-                return;
-            window.erase(window.begin() + std::ptrdiff_t(state.i), window.end());
-            itemsChange += std::ptrdiff_t(replacement.size()) - std::ptrdiff_t(window.size());
-            bytesChange += std::ptrdiff_t(byteSize(replacement)) - std::ptrdiff_t(byteSize(window));
-            popsChange += std::ptrdiff_t(numberOfPops(replacement)) - std::ptrdiff_t(numberOfPops(window));
-            rewrites.push_back({_at, end, replacement});
-        };
-        for (auto const item : changed)
-        {
-            if (item != items.begin() && std::prev(item) != items.begin())
-                decideAt(std::prev(item, 2));
-            if (item != items.begin())
-                decideAt(std::prev(item));
-            decideAt(item);
-        }
-
-        bool const accepted = itemsChange < 0 || (itemsChange == 0 && (bytesChange < 0 || popsChange > 0));
-        if (!accepted)
+        changes += passes.run(_maxChanges - changes);
+        if (changes == 0 || changes >= _maxChanges)
             break;
-        ++passes;
-        for (auto const item : changed)
-            item->changed = false;
-        changed = applyRewrites(items, rewrites);
+        changes = passes.eraseTags(tagUses.takeUnused(_tagsReferencedFromOutside)) ? 1 : 0;
     }
-
-    m_items.clear();
-    for (ListedItem& item : items)
-        m_items.push_back(std::move(item.item));
-    return passes;
+    passes.moveTo(m_items);
+    if (_rounds)
+        *_rounds = rounds;
+    return changes;
 }

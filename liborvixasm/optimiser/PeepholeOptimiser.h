@@ -3,6 +3,7 @@
 #include <liborvixasm/AssemblyItem.h>
 
 #include <cstddef>
+#include <set>
 #include <utility>
 
 namespace dev::zol
@@ -28,6 +29,13 @@ public:
     /// one before changed something. Whole passes are quicker while few are needed; nested rewrites need one pass
     /// each.
     static constexpr size_t c_wholePasses = 8;
+
+    /// Rounds of the removal of unused tags (as JumpdestRemover::optimise() makes it) and of passes until one is not
+    /// accepted, until a round changes nothing or makes @a _maxChanges changes. The list is kept linked from round to
+    /// round and each pass looks only where something changed, so that a dead chain of n blocks, which the rounds take
+    /// apart one block a round, costs about what n changes cost. @returns the number of changes of the last round;
+    /// @a _rounds, if given, is set to the number of rounds that changed something.
+    size_t optimiseRounds(std::set<size_t> const& _tagsReferencedFromOutside, size_t _maxChanges, size_t* _rounds = nullptr);
 
     /// What the first rule that applies at @a _index makes of the items there: how many it takes and what replaces
     /// them. The identity rule takes one item and gives it back.

@@ -1,11 +1,13 @@
 #include "Items.h"
 
+#include <liborvixasm/optimiser/JumpdestRemover.h>
 #include <liborvixasm/optimiser/PeepholeOptimiser.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <random>
+#include <set>
 
 using namespace dev;
 using namespace dev::corvel;
@@ -24,6 +26,21 @@ struct PassCase
     /// The list after one pass; equal to before when the pass is rejected.
     AssemblyItems after;
 };
+
+/// Rounds of the removal of unused tags and of passes over the whole list until one is not accepted, until a round
+/// changes nothing. @returns the number of rounds that changed something.
+size_t roundByRound(AssemblyItems& _items, std::set<size_t> const& _tagsReferencedFromOutside)
+{
+    for (size_t rounds = 0;; ++rounds)
+    {
+        size_t changes = JumpdestRemover(_items).optimise(_tagsReferencedFromOutside) ? 1 : 0;
+        PeepholeOptimiser peephole(_items);
+        while (peephole.optimise())
+            ++changes;
+        if (changes == 0)
+            return rounds;
+    }
+}
 
 } // namespace
 
@@ -239,4 +256,67 @@ TEST(PeepholeOptimiser, rulesSayWhereTheyLengthenCode)
     EXPECT_EQ(unsaid, 0u);
     // ADDMOD or MULMOD before POP, and what follows it.
     EXPECT_EQ(lengthening, 2 * alphabet.size());
+}
+
+TEST(PeepholeOptimiser, roundsOverALinkedListAgreeWithRoundByRound)
+{
+    // Labels in inline assembly, `jump(l1) l0: sstore(0, 1) jump(l2) l1: sstore(1, 1) ...`: every other block is
+    // dead and jumps into the next dead block, and the live blocks jump over them. A round takes one dead block away,
+    // the live jump over it then goes to the next item and its target tag the round after.
+    size_t const blocks = 400;
+    AssemblyItems chain{pushTag(1), op(I::JUMP)};
+    for (size_t i = 0; i < blocks; ++i)
+        chain.insert(chain.end(), {tag(i), push(1), push(i), op(I::SSTORE), pushTag(i + 2), op(I::JUMP)});
+    chain.insert(chain.end(), {tag(blocks), tag(blocks + 1), op(I::JUMP)});
+    AssemblyItems expected;
+    for (size_t i = 1; i < blocks; i += 2)
+        expected.insert(expected.end(), {push(1), i == 1 ? op(I::DUP1) : push(i), op(I::SSTORE)});
+    expected.push_back(op(I::JUMP));
+    AssemblyItems byRounds = chain;
+    EXPECT_EQ(roundByRound(byRounds, {}), blocks / 2 + 2);
+    EXPECT_EQ(byRounds, expected);
+    AssemblyItems items = chain;
+    size_t rounds = 0;
+    EXPECT_EQ(PeepholeOptimiser(items).optimiseRounds({}, 64000, &rounds), 0u);
+    EXPECT_EQ(rounds, blocks / 2 + 2);
+    EXPECT_EQ(items, expected);
+
+    // Random lists over tags, jumps to them, code that ends, rules that lengthen code and pairs that need one pass
+    // each, with tags that the parent pushes.
+    std::vector<AssemblyItem> const alphabet{
+        push(1),     push(2),      op(I::POP),  op(I::DUP1), op(I::SWAP1), op(I::ADD),          op(I::ADDMOD), op(I::SSTORE),
+        op(I::JUMP), op(I::JUMPI), op(I::STOP), pushTag(0),  pushTag(1),   pushTag(2),          pushTag(3),    pushTag(4),
+        tag(0),      tag(1),       tag(2),      tag(3),      tag(4),       foreignPushTag(0, 1)};
+    std::mt19937 random(5);
+    size_t manyRounds = 0;
+    for (unsigned run = 0; run < 20000; ++run)
+    {
+        AssemblyItems list;
+        for (size_t i = 0, length = random() % 40; i < length; ++i)
+        {
+            if (random() % 8 == 0)
+            {
+                size_t const depth = random() % 12;
+                for (size_t j = 0; j < depth; ++j)
+                    list.push_back(push(j % 2 + 1));
+                list.insert(list.end(), depth, op(I::POP));
+            }
+            else if (random() % 4 == 0)
+                list.insert(list.end(), {pushTag(random() % 5), op(I::JUMP), tag(random() % 5)});
+            else
+                list.push_back(alphabet[random() % alphabet.size()]);
+        }
+        std::set<size_t> outside;
+        if (random() % 3 == 0)
+            outside.insert(random() % 5);
+        AssemblyItems byRounds = list;
+        size_t const rounds = roundByRound(byRounds, outside);
+        AssemblyItems linked = list;
+        size_t linkedRounds = 0;
+        ASSERT_EQ(PeepholeOptimiser(linked).optimiseRounds(outside, 64000, &linkedRounds), 0u) << "run " << run;
+        ASSERT_EQ(linkedRounds, rounds) << "run " << run;
+        ASSERT_EQ(linked, byRounds) << "run " << run;
+        manyRounds += rounds > 2 ? 1 : 0;
+    }
+    EXPECT_GT(manyRounds, 1000u);
 }
