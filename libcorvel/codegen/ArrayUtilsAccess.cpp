@@ -303,8 +303,8 @@ void copyStorageArrayToMemory(CompilerContext& _context, ArrayType const& _sourc
     arrays.retrieveLength(_sourceType); // target sref length
     // The bound is that of the array's encoding with its length word, whether or not this copy writes the length:
     // every encoding by either coder, packed or not, then refuses the same lengths, and so does a copy of an array of
-    // value types. A copy of an array of arrays allocates memory for each element besides its word, and so refuses
-    // lengths from a lower bound.
+    // value types. A copy of an array of arrays or structs allocates memory for each element besides its word, and so
+    // refuses lengths from a lower bound.
     arrays.checkMemorySize(_sourceType, _sourceType.isByteArray() ? 1 : encodedElementSize(baseType),
                            _sourceType.isDynamicallySized() ? 0x20 : 0);
     _context << Instruction::DUP1 << Instruction::ISZERO;

@@ -110,8 +110,8 @@ void copyArrayToFreshMemory(CompilerUtils& _utils, CompilerContext& _context, Ar
     ArrayUtils arrayUtils(_context);
     // Stack: sourceRef
     arrayUtils.retrieveLength(_source); // sourceRef length
-    // Call-data lengths are bounded by their decoding; a storage length can be anything. The elements are copied
-    // one by one below, each into memory of its own: the bound counts that memory besides their words here.
+    // Call-data lengths are bounded by their decoding; a storage length can be anything. Elements of reference type
+    // are copied one by one below, each into memory of its own: the bound counts that memory besides their words.
     if (_source.location() == DataLocation::Storage)
         arrayUtils.checkMemorySize(_source, _target.isByteArray() ? 1 : copiedElementSize(*_target.baseType()),
                                    _target.isDynamicallySized() ? 0x20 : 0);

@@ -53,6 +53,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -66,6 +67,19 @@ std::string const c_separator = "// ----";
 std::string const c_sourceName = "input.cvl";
 std::string const c_versionPragma = "pragma corvel >=0.0;\n";
 std::string const c_coderV2Pragma = "pragma experimental ABIEncoderV2;\n";
+/// The results that expect a failure to end in one way, and that way.
+std::pair<std::string_view, dev::test::Outcome> const c_failureEndings[] = {
+    {"INVALID", dev::test::Outcome::InvalidInstruction},
+    {"OUT OF GAS", dev::test::Outcome::OutOfGas},
+};
+
+std::string endingName(dev::test::Outcome _outcome)
+{
+    for (auto const& [name, outcome] : c_failureEndings)
+        if (outcome == _outcome)
+            return std::string(name);
+    return "outcome " + std::to_string(int(_outcome));
+}
 
 struct Call
 {
@@ -199,15 +213,15 @@ Call parseCall(std::string const& _text, unsigned _line)
         call.arguments = parseWords(trim(rest.substr(1)));
     else if (!rest.empty())
         throw std::runtime_error("unexpected text: " + rest);
-    if (results == "FAILURE" || results == "INVALID" || results == "OUT OF GAS")
-    {
+    if (results == "FAILURE")
         call.expectFailure = true;
-        if (results == "INVALID")
-            call.failureOutcome = dev::test::Outcome::InvalidInstruction;
-        else if (results == "OUT OF GAS")
-            call.failureOutcome = dev::test::Outcome::OutOfGas;
-    }
-    else
+    for (auto const& [name, outcome] : c_failureEndings)
+        if (results == name)
+        {
+            call.expectFailure = true;
+            call.failureOutcome = outcome;
+        }
+    if (!call.expectFailure)
         call.expectedOutput = parseWords(results);
     return call;
 }
@@ -512,8 +526,8 @@ std::vector<std::string> runCase(TestCase const& _case, std::string const& _sour
         if (deployed.success())
             failures.push_back("the deployment succeeded, but FAILURE was expected");
         else if (_case.constructor->failureOutcome && deployed.outcome != *_case.constructor->failureOutcome)
-            failures.push_back("the deployment failed (outcome " + std::to_string(int(deployed.outcome)) + "), but outcome " +
-                               std::to_string(int(*_case.constructor->failureOutcome)) + " was expected");
+            failures.push_back("the deployment failed (outcome " + std::to_string(int(deployed.outcome)) + "), but " +
+                               endingName(*_case.constructor->failureOutcome) + " was expected");
         return failures;
     }
     if (!deployed.identity)

@@ -2,8 +2,6 @@
 
 #include <libcorvel/ast/Types.h>
 
-#include <libcore/Assertions.h>
-
 #include <unordered_map>
 
 using namespace dev;
@@ -12,31 +10,34 @@ using namespace dev::corvel;
 namespace
 {
 
-/// Sizes of elements in one of the two forms, each struct's worked out once: a struct may hold many members of one
-/// struct type, and those of another in turn, so that walking its members afresh would take exponential time.
+/// The two forms in which an array's elements reach memory.
+enum class Form
+{
+    Copied,
+    Encoded
+};
+
+/// Sizes of elements in one form, each struct's worked out once: a struct may hold many members of one struct type,
+/// and those of another in turn, so that walking its members afresh would take exponential time.
 class ElementSizes
 {
 public:
-    explicit ElementSizes(bool _encoded)
-        : m_encoded(_encoded)
+    explicit ElementSizes(Form _form)
+        : m_form(_form)
     {
     }
 
-    /// Copied: the element's word and what a copy allocates for it beyond that (nothing for a value type, the length
-    /// word of an empty dynamic array, the words of a static array's elements or a struct's members with what they
-    /// point to). Encoded: for a dynamically encoded element the offset word and its encoding where it is found
-    /// (the length word of an empty dynamic array, the elements of a static array or the members of a struct), for
-    /// any other element its static size.
     bigint element(Type const& _type)
     {
-        if (m_encoded)
-            return _type.isDynamicallyEncoded() ? 32 + dynamicData(_type) : bigint(_type.calldataEncodedSize(true));
-        return _type.memoryHeadSize() + (_type.isValueType() ? bigint(0) : dynamicData(_type));
+        if (m_form == Form::Encoded)
+            return _type.isDynamicallyEncoded() ? 32 + pointee(_type) : bigint(_type.calldataEncodedSize(true));
+        return _type.memoryHeadSize() + (_type.isValueType() ? bigint(0) : pointee(_type));
     }
 
 private:
-    /// What a reference points to in memory, or what the offset of a dynamically encoded value points to.
-    bigint dynamicData(Type const& _type)
+    /// What a reference points to in memory, or what the offset of a dynamically encoded value points to: the
+    /// length word of a dynamic array, the elements of a static array, the members of a struct.
+    bigint pointee(Type const& _type)
     {
         if (auto const* array = dynamic_cast<ArrayType const*>(&_type))
             return array->isDynamicallySized() ? bigint(32) : bigint(array->length()) * element(*array->baseType());
@@ -54,7 +55,7 @@ private:
         return size;
     }
 
-    bool m_encoded;
+    Form const m_form;
     /// Not iterated, so the order of the addresses never shows.
     std::unordered_map<StructDefinition const*, bigint> m_structs;
 };
@@ -63,17 +64,19 @@ private:
 
 bigint dev::corvel::copiedElementSize(Type const& _type)
 {
-    return ElementSizes(false).element(_type);
+    return ElementSizes(Form::Copied).element(_type);
 }
 
 bigint dev::corvel::encodedElementSize(Type const& _type)
 {
-    return ElementSizes(true).element(_type);
+    return ElementSizes(Form::Encoded).element(_type);
 }
 
 std::optional<u256> dev::corvel::memoryLengthBound(ArrayType const& _array, bigint const& _elementSize, unsigned _headerSize)
 {
-    internalAssert(_elementSize > 0, "");
+    // No size computed from the length can wrap when the elements take no bytes.
+    if (_elementSize == 0)
+        return std::nullopt;
     u256 const maxLength = u256(((bigint(1) << 64) - _headerSize) / _elementSize);
     if (!_array.isDynamicallySized() && _array.length() <= maxLength)
         return std::nullopt;

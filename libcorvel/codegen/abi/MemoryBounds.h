@@ -22,7 +22,7 @@ bigint copiedElementSize(Type const& _type);
 /// the offset word in the head and the tail, every dynamic array in it empty (its length word alone).
 bigint encodedElementSize(Type const& _type);
 /// The largest length of `_array` whose elements, `_elementSize` bytes each, and `_headerSize` bytes more fit in
-/// 2^64 bytes; nothing for a static length that fits, which needs no check.
+/// 2^64 bytes; nothing for a static length that fits or for elements of no bytes, which need no check.
 std::optional<u256> memoryLengthBound(ArrayType const& _array, bigint const& _elementSize, unsigned _headerSize);
 
 } // namespace dev::corvel
