@@ -18,6 +18,9 @@ namespace
 /// The directives that attach functions inside `_scope` have been resolved, so its lists can no longer change.
 bool usingForResolved(ContractDefinition const& _scope)
 {
+    bool& resolved = typeCacheOf(_scope).usingForResolved;
+    if (resolved)
+        return true;
     auto const& bases = _scope.annotation().linearizedBaseContracts;
     if (bases.empty())
         return false;
@@ -26,6 +29,7 @@ bool usingForResolved(ContractDefinition const& _scope)
             if (!directive->libraryName().annotation().referencedDeclaration ||
                 (directive->typeName() && !directive->typeName()->annotation().type))
                 return false;
+    resolved = true;
     return true;
 }
 
