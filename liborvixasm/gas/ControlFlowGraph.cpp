@@ -7,8 +7,10 @@
 
 #include <libcore/Assertions.h>
 
+#include <algorithm>
 #include <deque>
 #include <set>
+#include <unordered_map>
 
 using namespace dev;
 using namespace dev::corvel;
@@ -252,27 +254,93 @@ private:
 
 void ControlFlowGraph::gatherKnowledge()
 {
+    // A helper called from n places jumps back to every return address known so far each time its entry knowledge
+    // shrinks: n * n / 2 records, nearly all of which bring nothing new. Three things keep them cheap without changing
+    // what is learnt or in which order:
+    // - the records of one jump are one entry that hands its targets out from the end, the largest tag first, as
+    //   separate records pushed in ascending order would come off the list;
+    // - a record whose state knows all that the block's entry knows is dropped before its state is copied or joined,
+    //   as the join would leave the entry as it is and make no class;
+    // - the states that one block hands on at its jumps, as long as they hold the same stack, storage and memory, form
+    //   a group; once a state of a group has been found to know all of a block's entry, every state of the group does,
+    //   until that entry changes, and the group's records for the block are passed over at once.
     struct WorkQueueItem
     {
         BlockId blockId;
         std::shared_ptr<KnownState> state;
         SeenBlocks::Node const* blocksSeen;
+        /// The further targets of a jump, in ascending order, handed out from the end before `blockId`.
+        std::unique_ptr<std::vector<BlockId>> moreTargets;
+        /// The group of the state, 0 for none.
+        unsigned group;
     };
+
+    // The group whose states are known to know all of a block's entry; none for most blocks.
+    std::unordered_map<unsigned, unsigned> knowingGroup;
+    knowingGroup.reserve(m_blocks.size());
+    auto const knownToKnow = [&](BlockId _block, unsigned _group)
+    {
+        if (!_group)
+            return false;
+        auto const it = knowingGroup.find(_block.value());
+        return it != knowingGroup.end() && it->second == _group;
+    };
+    auto const setKnowingGroup = [&](BlockId _block, unsigned _group)
+    {
+        if (_group)
+            knowingGroup[_block.value()] = _group;
+        else
+            knowingGroup.erase(_block.value());
+    };
+    // The last state handed on at the jump of a block, and its group.
+    std::map<BlockId, std::pair<std::shared_ptr<KnownState const>, unsigned>> lastAtJump;
+    unsigned groups = 0;
 
     SeenBlocks seenBlocks;
     auto const emptyState = std::make_shared<KnownState>();
     emptyState->limitKnownWords(GasMeter::c_maxKnownWords);
     bool unknownJumpEncountered = false;
-    std::vector<WorkQueueItem> workQueue{{BlockId::initial(), emptyState->copy(), nullptr}};
+    std::vector<WorkQueueItem> workQueue;
+    workQueue.push_back({BlockId::initial(), emptyState->copy(), nullptr, nullptr, 0});
     while (!workQueue.empty())
     {
-        WorkQueueItem item = std::move(workQueue.back());
-        workQueue.pop_back();
+        WorkQueueItem item;
+        if (WorkQueueItem& top = workQueue.back(); top.moreTargets)
+        {
+            std::vector<BlockId>& more = *top.moreTargets;
+            while (!more.empty() && knownToKnow(more.back(), top.group))
+                more.pop_back();
+            bool const handedOut = !more.empty();
+            if (handedOut)
+            {
+                item = {more.back(), top.state, top.blocksSeen, nullptr, top.group};
+                more.pop_back();
+            }
+            if (more.empty())
+                top.moreTargets.reset();
+            if (!handedOut)
+                continue;
+        }
+        else
+        {
+            item = std::move(top);
+            workQueue.pop_back();
+        }
         assertOrThrow(item.blockId, OptimizerException, "");
         auto const found = m_blocks.find(item.blockId);
         if (found == m_blocks.end())
             continue;
         BasicBlock& block = found->second;
+        if (block.entryState && m_joinKnowledge)
+        {
+            if (knownToKnow(item.blockId, item.group))
+                continue;
+            if (item.state->knowsAllOf(*block.entryState))
+            {
+                setKnowingGroup(item.blockId, item.group);
+                continue;
+            }
+        }
         if (item.state.use_count() > 1)
             item.state = item.state->copy();
         KnownState& state = *item.state;
@@ -285,6 +353,7 @@ void ControlFlowGraph::gatherKnowledge()
                 continue;
         }
         block.entryState = state.copy();
+        setKnowingGroup(item.blockId, 0);
 
         unsigned pc = block.begin;
         for (; pc < block.end && !SemanticInformation::altersControlFlow(m_items.at(pc)); ++pc)
@@ -294,9 +363,13 @@ void ControlFlowGraph::gatherKnowledge()
         if (block.endKind == BasicBlock::EndKind::Jump || block.endKind == BasicBlock::EndKind::ConditionalJump)
         {
             assertOrThrow(block.begin <= pc && pc + 1 == block.end, OptimizerException, "");
-            std::set<u256> const tags = state.tagsInExpression(state.stackElement(state.stackHeight(), SourceLocation()));
+            std::vector<BlockId> targets;
+            for (u256 const& tag : state.tagListInExpression(state.stackElement(state.stackHeight(), SourceLocation())))
+                targets.emplace_back(tag);
+            // Block numbers are below 2^32 - 2, so they sort as the tags do.
+            std::sort(targets.begin(), targets.end());
             state.feedItem(m_items.at(pc++));
-            if (tags.empty())
+            if (targets.empty())
             {
                 // An unknown target can be any block that starts with a tag.
                 if (!unknownJumpEncountered)
@@ -304,15 +377,27 @@ void ControlFlowGraph::gatherKnowledge()
                     unknownJumpEncountered = true;
                     for (auto const& [id, candidate] : m_blocks)
                         if (candidate.begin < candidate.end && m_items.at(candidate.begin).type() == Tag)
-                            workQueue.push_back({id, emptyState->copy(), nullptr});
+                            workQueue.push_back({id, emptyState->copy(), nullptr, nullptr, 0});
                 }
             }
             else
             {
                 // The records of all targets share one copy; each takes its own when it comes off the list.
-                std::shared_ptr<KnownState> const atJump = state.copy();
-                for (u256 const& tag : tags)
-                    workQueue.push_back({BlockId(tag), atJump, blocksSeen});
+                BlockId const first = targets.front();
+                std::unique_ptr<std::vector<BlockId>> more;
+                if (targets.size() > 1)
+                    more = std::make_unique<std::vector<BlockId>>(std::next(targets.begin()), targets.end());
+                std::shared_ptr<KnownState> atJump = state.copy();
+                unsigned group = 0;
+                if (m_joinKnowledge)
+                {
+                    auto& [last, lastGroup] = lastAtJump[item.blockId];
+                    if (!last || last->stackHeight() != atJump->stackHeight() || !(*last == *atJump))
+                        lastGroup = ++groups;
+                    last = atJump;
+                    group = lastGroup;
+                }
+                workQueue.push_back({first, std::move(atJump), blocksSeen, std::move(more), group});
             }
         }
         else if (block.begin <= pc && pc < block.end)
@@ -321,7 +406,7 @@ void ControlFlowGraph::gatherKnowledge()
 
         block.exitState = item.state;
         if (block.endKind == BasicBlock::EndKind::FallThrough || block.endKind == BasicBlock::EndKind::ConditionalJump)
-            workQueue.push_back({block.successor, item.state->copy(), blocksSeen});
+            workQueue.push_back({block.successor, item.state->copy(), blocksSeen, nullptr, 0});
     }
 
     for (auto it = m_blocks.begin(); it != m_blocks.end();)

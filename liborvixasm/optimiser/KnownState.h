@@ -62,6 +62,9 @@ public:
 
     /// Storage, memory and the stack (aligned at the top) agree.
     bool operator==(KnownState const& _other) const;
+    /// Every storage and memory word and every stack element (aligned at the top) that @a _other knows is known here
+    /// with the same class. Joining @a _other into such a state leaves it equal to @a _other and makes no class.
+    bool knowsAllOf(KnownState const& _other) const;
     /// All that the state holds besides its store of classes agrees: the stack's height and elements, storage,
     /// memory, the sequence number, the hashes and the limit of known words; and neither knows a tag union.
     bool holdsTheSame(KnownState const& _other) const;
@@ -80,6 +83,9 @@ public:
 
     /// The tag values the class may hold: a tag union's set, a pushed tag, or nothing.
     std::set<u256> tagsInExpression(Id _expressionId);
+    /// The values of tagsInExpression in no particular order, without building a set: a return address can be one of
+    /// thousands.
+    std::vector<u256> tagListInExpression(Id _expressionId);
     /// Forgets every stack element whose class is a tag union, which no code can be generated from.
     void clearTagUnions();
 
