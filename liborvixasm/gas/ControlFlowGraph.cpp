@@ -8,6 +8,7 @@
 #include <libcore/Assertions.h>
 
 #include <algorithm>
+#include <array>
 #include <deque>
 #include <set>
 #include <unordered_map>
@@ -261,9 +262,12 @@ void ControlFlowGraph::gatherKnowledge()
     //   separate records pushed in ascending order would come off the list;
     // - a record whose state knows all that the block's entry knows is dropped before its state is copied or joined,
     //   as the join would leave the entry as it is and make no class;
-    // - the states that one block hands on at its jumps, as long as they hold the same stack, storage and memory, form
-    //   a group; once a state of a group has been found to know all of a block's entry, every state of the group does,
-    //   until that entry changes, and the group's records for the block are passed over at once.
+    // - the states that one block hands on at its jumps, as long as they hold the same stack and the same storage and
+    //   memory, form a group; once a state of a group has been found to know all of a block's entry, every state of
+    //   the group does, until that entry changes, and the group's records for the block are passed over at once. An
+    //   entry that knows no storage word asks nothing of storage, so the states are also grouped by their stack and
+    //   memory alone, and likewise without memory, and by the stack alone.
+    using Groups = std::array<unsigned, 4>;
     struct WorkQueueItem
     {
         BlockId blockId;
@@ -271,49 +275,54 @@ void ControlFlowGraph::gatherKnowledge()
         SeenBlocks::Node const* blocksSeen;
         /// The further targets of a jump, in ascending order, handed out from the end before `blockId`.
         std::unique_ptr<std::vector<BlockId>> moreTargets;
-        /// The group of the state, 0 for none.
-        unsigned group;
+        /// The groups of the state, 0 for none: by everything, by all but storage, by all but memory, by the stack.
+        Groups groups;
     };
 
-    // The group whose states are known to know all of a block's entry; none for most blocks.
-    std::unordered_map<unsigned, unsigned> knowingGroup;
-    knowingGroup.reserve(m_blocks.size());
-    auto const knownToKnow = [&](BlockId _block, unsigned _group)
+    // The groups whose states are known to know all of a block's entry; none for most blocks.
+    std::unordered_map<unsigned, Groups> knowingGroups;
+    knowingGroups.reserve(m_blocks.size());
+    auto const knownToKnow = [&](BlockId _block, Groups const& _groups)
     {
-        if (!_group)
+        auto const it = knowingGroups.find(_block.value());
+        if (it == knowingGroups.end())
             return false;
-        auto const it = knowingGroup.find(_block.value());
-        return it != knowingGroup.end() && it->second == _group;
+        for (size_t level = 0; level < _groups.size(); ++level)
+            if (_groups[level] && it->second[level] == _groups[level])
+                return true;
+        return false;
     };
-    auto const setKnowingGroup = [&](BlockId _block, unsigned _group)
+    auto const setKnowingGroups = [&](BlockId _block, Groups const& _groups, KnownState const& _entry)
     {
-        if (_group)
-            knowingGroup[_block.value()] = _group;
-        else
-            knowingGroup.erase(_block.value());
+        bool const withoutStorage = _entry.storageContent().empty();
+        bool const withoutMemory = _entry.memoryContent().empty();
+        Groups const knowing{_groups[0], withoutStorage ? _groups[1] : 0, withoutMemory ? _groups[2] : 0,
+                             withoutStorage && withoutMemory ? _groups[3] : 0};
+        if (knowing != Groups{})
+            knowingGroups[_block.value()] = knowing;
     };
-    // The last state handed on at the jump of a block, and its group.
-    std::map<BlockId, std::pair<std::shared_ptr<KnownState const>, unsigned>> lastAtJump;
-    unsigned groups = 0;
+    // The last state handed on at the jump of a block, and its groups.
+    std::map<BlockId, std::pair<std::shared_ptr<KnownState const>, Groups>> lastAtJump;
+    unsigned groupCount = 0;
 
     SeenBlocks seenBlocks;
     auto const emptyState = std::make_shared<KnownState>();
     emptyState->limitKnownWords(GasMeter::c_maxKnownWords);
     bool unknownJumpEncountered = false;
     std::vector<WorkQueueItem> workQueue;
-    workQueue.push_back({BlockId::initial(), emptyState->copy(), nullptr, nullptr, 0});
+    workQueue.push_back({BlockId::initial(), emptyState->copy(), nullptr, nullptr, {}});
     while (!workQueue.empty())
     {
         WorkQueueItem item;
         if (WorkQueueItem& top = workQueue.back(); top.moreTargets)
         {
             std::vector<BlockId>& more = *top.moreTargets;
-            while (!more.empty() && knownToKnow(more.back(), top.group))
+            while (!more.empty() && knownToKnow(more.back(), top.groups))
                 more.pop_back();
             bool const handedOut = !more.empty();
             if (handedOut)
             {
-                item = {more.back(), top.state, top.blocksSeen, nullptr, top.group};
+                item = {more.back(), top.state, top.blocksSeen, nullptr, top.groups};
                 more.pop_back();
             }
             if (more.empty())
@@ -333,11 +342,11 @@ void ControlFlowGraph::gatherKnowledge()
         BasicBlock& block = found->second;
         if (block.entryState && m_joinKnowledge)
         {
-            if (knownToKnow(item.blockId, item.group))
+            if (knownToKnow(item.blockId, item.groups))
                 continue;
             if (item.state->knowsAllOf(*block.entryState))
             {
-                setKnowingGroup(item.blockId, item.group);
+                setKnowingGroups(item.blockId, item.groups, *block.entryState);
                 continue;
             }
         }
@@ -353,7 +362,7 @@ void ControlFlowGraph::gatherKnowledge()
                 continue;
         }
         block.entryState = state.copy();
-        setKnowingGroup(item.blockId, 0);
+        knowingGroups.erase(item.blockId.value());
 
         unsigned pc = block.begin;
         for (; pc < block.end && !SemanticInformation::altersControlFlow(m_items.at(pc)); ++pc)
@@ -377,7 +386,7 @@ void ControlFlowGraph::gatherKnowledge()
                     unknownJumpEncountered = true;
                     for (auto const& [id, candidate] : m_blocks)
                         if (candidate.begin < candidate.end && m_items.at(candidate.begin).type() == Tag)
-                            workQueue.push_back({id, emptyState->copy(), nullptr, nullptr, 0});
+                            workQueue.push_back({id, emptyState->copy(), nullptr, nullptr, {}});
                 }
             }
             else
@@ -388,16 +397,17 @@ void ControlFlowGraph::gatherKnowledge()
                 if (targets.size() > 1)
                     more = std::make_unique<std::vector<BlockId>>(std::next(targets.begin()), targets.end());
                 std::shared_ptr<KnownState> atJump = state.copy();
-                unsigned group = 0;
+                Groups groups{};
                 if (m_joinKnowledge)
                 {
-                    auto& [last, lastGroup] = lastAtJump[item.blockId];
-                    if (!last || last->stackHeight() != atJump->stackHeight() || !(*last == *atJump))
-                        lastGroup = ++groups;
+                    auto& [last, lastGroups] = lastAtJump[item.blockId];
+                    for (size_t level = 0; level < groups.size(); ++level)
+                        if (!last || !last->holdsTheSameStack(*atJump, !(level & 1), !(level & 2)))
+                            lastGroups[level] = ++groupCount;
                     last = atJump;
-                    group = lastGroup;
+                    groups = lastGroups;
                 }
-                workQueue.push_back({first, std::move(atJump), blocksSeen, std::move(more), group});
+                workQueue.push_back({first, std::move(atJump), blocksSeen, std::move(more), groups});
             }
         }
         else if (block.begin <= pc && pc < block.end)
@@ -406,7 +416,7 @@ void ControlFlowGraph::gatherKnowledge()
 
         block.exitState = item.state;
         if (block.endKind == BasicBlock::EndKind::FallThrough || block.endKind == BasicBlock::EndKind::ConditionalJump)
-            workQueue.push_back({block.successor, item.state->copy(), blocksSeen, nullptr, 0});
+            workQueue.push_back({block.successor, item.state->copy(), blocksSeen, nullptr, {}});
     }
 
     for (auto it = m_blocks.begin(); it != m_blocks.end();)

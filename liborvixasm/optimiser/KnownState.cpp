@@ -224,6 +224,23 @@ bool KnownState::knowsAllOf(KnownState const& _other) const
     return true;
 }
 
+bool KnownState::holdsTheSameStack(KnownState const& _other, bool _andStorage, bool _andMemory) const
+{
+    if (m_stackHeight != _other.m_stackHeight || (_andStorage && m_storageContent != _other.m_storageContent) ||
+        (_andMemory && m_memoryContent != _other.m_memoryContent))
+        return false;
+    KnownStack::Node const* a = m_stack.top().get();
+    KnownStack::Node const* b = _other.m_stack.top().get();
+    for (; a && b; a = a->below.get(), b = b->below.get())
+    {
+        if (a == b)
+            return true;
+        if (a->height != b->height || a->id != b->id)
+            return false;
+    }
+    return !a && !b;
+}
+
 bool KnownState::holdsTheSame(KnownState const& _other) const
 {
     return !m_tagUnions && !_other.m_tagUnions && m_stackHeight == _other.m_stackHeight &&
