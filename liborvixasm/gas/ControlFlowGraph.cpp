@@ -197,58 +197,82 @@ void ControlFlowGraph::setPrevLinks()
 namespace
 {
 
-/// The blocks on the ways to blocks, as a tree: a way is a node and the nodes above it, so extending a way is constant
-/// work where copying a set at every block made long paths quadratic. Asking if a way passed a block looks at the
-/// nodes made for that block, each one an ancestor test by jump pointers.
+/// The sets of blocks on the ways to blocks, as persistent search trees (treaps ordered by block, each node's
+/// priority a hash of its block): extending a way copies the nodes on one path of its tree and shares the rest, and
+/// asking if a way passed a block walks one path. Copying a set at every block made long paths quadratic; a tree of
+/// the ways themselves, asked by looking at every node made for a block, made a block entered n times cost n at
+/// each entry.
 class SeenBlocks
 {
 public:
-    struct Node
-    {
-        BlockId block;
-        size_t depth;
-        /// The ancestors 1, 2, 4, ... levels up.
-        std::vector<Node const*> jumps;
-    };
+    /// A set: the index of its tree's root, 0 for the empty set.
+    using Way = uint32_t;
 
     /// The way @a _way extended by @a _block.
-    Node const* extend(Node const* _way, BlockId _block)
-    {
-        Node& node = m_nodes.emplace_back(Node{_block, _way ? _way->depth + 1 : 0, {}});
-        for (Node const* ancestor = _way; ancestor;)
-        {
-            node.jumps.push_back(ancestor);
-            size_t const level = node.jumps.size() - 1;
-            ancestor = level < ancestor->jumps.size() ? ancestor->jumps[level] : nullptr;
-        }
-        m_nodesOfBlock[_block].push_back(&node);
-        return &node;
-    }
+    Way extend(Way _way, BlockId _block) { return contains(_way, _block) ? _way : insert(_way, _block); }
 
-    bool contains(Node const* _way, BlockId _block) const
+    bool contains(Way _way, BlockId _block) const
     {
-        auto const nodes = m_nodesOfBlock.find(_block);
-        if (!_way || nodes == m_nodesOfBlock.end())
-            return false;
-        for (Node const* node : nodes->second)
-            if (isAncestorOrSelf(node, _way))
-                return true;
-        return false;
+        while (_way && m_nodes[_way].block != _block)
+            _way = _block < m_nodes[_way].block ? m_nodes[_way].left : m_nodes[_way].right;
+        return _way;
     }
 
 private:
-    static bool isAncestorOrSelf(Node const* _ancestor, Node const* _node)
+    /// Indices instead of pointers and no stored priority keep a node at twelve bytes: a long path copies about
+    /// twice the logarithm of its length in nodes at each block.
+    struct Node
     {
-        if (_node->depth < _ancestor->depth)
-            return false;
-        for (size_t up = _node->depth - _ancestor->depth, level = 0; up > 0; up >>= 1, ++level)
-            if (up & 1)
-                _node = _node->jumps[level];
-        return _node == _ancestor;
+        BlockId block;
+        Way left;
+        Way right;
+    };
+
+    static uint32_t priorityOf(BlockId _block)
+    {
+        uint32_t x = _block.value() * 0x9e3779b1u;
+        x ^= x >> 15;
+        x *= 0x85ebca6bu;
+        return x ^ (x >> 13);
     }
 
-    std::deque<Node> m_nodes;
-    std::map<BlockId, std::vector<Node const*>> m_nodesOfBlock;
+    Way make(BlockId _block, Way _left, Way _right)
+    {
+        m_nodes.push_back(Node{_block, _left, _right});
+        return Way(m_nodes.size() - 1);
+    }
+
+    /// @a _tree, which does not hold @a _block, with it.
+    Way insert(Way _tree, BlockId _block)
+    {
+        if (!_tree || priorityOf(_block) > priorityOf(m_nodes[_tree].block))
+        {
+            auto const [below, above] = split(_tree, _block);
+            return make(_block, below, above);
+        }
+        Node const node = m_nodes[_tree];
+        if (_block < node.block)
+            return make(node.block, insert(node.left, _block), node.right);
+        return make(node.block, node.left, insert(node.right, _block));
+    }
+
+    /// The blocks of @a _tree below and above @a _block, which it does not hold.
+    std::pair<Way, Way> split(Way _tree, BlockId _block)
+    {
+        if (!_tree)
+            return {0, 0};
+        Node const node = m_nodes[_tree];
+        if (node.block < _block)
+        {
+            auto const [below, above] = split(node.right, _block);
+            return {make(node.block, node.left, below), above};
+        }
+        auto const [below, above] = split(node.left, _block);
+        return {below, make(node.block, above, node.right)};
+    }
+
+    /// Node 0 stands for no node.
+    std::deque<Node> m_nodes{Node{}};
 };
 
 } // namespace
@@ -272,7 +296,7 @@ void ControlFlowGraph::gatherKnowledge()
     {
         BlockId blockId;
         std::shared_ptr<KnownState> state;
-        SeenBlocks::Node const* blocksSeen;
+        SeenBlocks::Way blocksSeen;
         /// The further targets of a jump, in ascending order, handed out from the end before `blockId`.
         std::unique_ptr<std::vector<BlockId>> moreTargets;
         /// The groups of the state, 0 for none: by everything, by all but storage, by all but memory, by the stack.
@@ -310,7 +334,7 @@ void ControlFlowGraph::gatherKnowledge()
     emptyState->limitKnownWords(GasMeter::c_maxKnownWords);
     bool unknownJumpEncountered = false;
     std::vector<WorkQueueItem> workQueue;
-    workQueue.push_back({BlockId::initial(), emptyState->copy(), nullptr, nullptr, {}});
+    workQueue.push_back({BlockId::initial(), emptyState->copy(), 0, nullptr, {}});
     while (!workQueue.empty())
     {
         WorkQueueItem item;
@@ -368,7 +392,7 @@ void ControlFlowGraph::gatherKnowledge()
         for (; pc < block.end && !SemanticInformation::altersControlFlow(m_items.at(pc)); ++pc)
             state.feedItem(m_items.at(pc));
 
-        SeenBlocks::Node const* blocksSeen = seenBlocks.extend(item.blocksSeen, item.blockId);
+        SeenBlocks::Way const blocksSeen = seenBlocks.extend(item.blocksSeen, item.blockId);
         if (block.endKind == BasicBlock::EndKind::Jump || block.endKind == BasicBlock::EndKind::ConditionalJump)
         {
             assertOrThrow(block.begin <= pc && pc + 1 == block.end, OptimizerException, "");
@@ -386,7 +410,7 @@ void ControlFlowGraph::gatherKnowledge()
                     unknownJumpEncountered = true;
                     for (auto const& [id, candidate] : m_blocks)
                         if (candidate.begin < candidate.end && m_items.at(candidate.begin).type() == Tag)
-                            workQueue.push_back({id, emptyState->copy(), nullptr, nullptr, {}});
+                            workQueue.push_back({id, emptyState->copy(), 0, nullptr, {}});
                 }
             }
             else

@@ -108,6 +108,19 @@ TEST(ControlFlowGraph, knowledgeAlongJumps)
     EXPECT_EQ(reached[1].entryState->stackHeight(), 0);
 }
 
+TEST(ControlFlowGraph, sequenceNumbersAtJoins)
+{
+    // The way that does not branch stores, so it reaches tag 3 first and with the later sequence number. The way
+    // through tag 2 has not passed tag 3 and stored nothing: the join takes the larger number of the two.
+    AssemblyItems const items{push(0),    op(I::CALLDATALOAD), pushTag(2), op(I::JUMPI), push(1),     push(0), op(I::SSTORE),
+                              pushTag(3), op(I::JUMP),         tag(2),     pushTag(3),   op(I::JUMP), tag(3),  op(I::STOP)};
+    BasicBlocks const blocks = ControlFlowGraph(items).optimisedBlocks();
+    auto const join = std::find_if(blocks.begin(), blocks.end(), [&](BasicBlock const& _b) { return _b.begin == 12; });
+    ASSERT_NE(join, blocks.end());
+    EXPECT_TRUE(join->entryState->storageContent().empty());
+    EXPECT_EQ(join->entryState->sequenceNumber(), 3u);
+}
+
 TEST(ControlFlowGraph, errors)
 {
     EXPECT_THROW(ControlFlowGraph({foreignPushTag(0, 1)}).optimisedBlocks(), OptimizerException);
