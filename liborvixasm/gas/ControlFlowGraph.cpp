@@ -279,7 +279,7 @@ private:
 
 void ControlFlowGraph::gatherKnowledge()
 {
-    // A helper called from n places jumps back to every return address known so far each time its entry knowledge
+    // A function called from n places jumps back to every return address known so far each time its entry knowledge
     // shrinks: n * n / 2 records, nearly all of which bring nothing new. Three things keep them cheap without changing
     // what is learnt or in which order:
     // - the records of one jump are one entry that hands its targets out from the end, the largest tag first, as
