@@ -248,19 +248,6 @@ string parentOf(string const& _text)
     return separator == 0 ? "/" : _text.substr(0, separator);
 }
 
-/// True when the elements of `_directory` are the first elements of `_path`.
-bool isWithin(boost::filesystem::path const& _directory, boost::filesystem::path const& _path)
-{
-    auto element = _path.begin();
-    for (auto const& directoryElement : _directory)
-    {
-        if (element == _path.end() || *element != directoryElement)
-            return false;
-        ++element;
-    }
-    return true;
-}
-
 /// The per-contract outputs after the assembly, in the order they are written, with their caption on standard
 /// output and their file suffix in the output directory.
 struct ContractOutput
@@ -502,7 +489,7 @@ bool CommandLineInterface::processInput()
             if (directory == ".")
                 allowCanonical(".");
             else
-                m_allowedPaths.emplace_back(directory);
+                m_allowedPaths.add(directory);
         }
 
     if (m_options.count(g_argStandardJSON))
@@ -653,7 +640,7 @@ bool CommandLineInterface::readInputFilesAndConfigureRemappings()
                     allowCanonical(target);
                 }
                 else
-                    m_allowedPaths.emplace_back(directory);
+                    m_allowedPaths.add(directory);
                 continue;
             }
             if (argument == "-")
@@ -692,7 +679,7 @@ bool CommandLineInterface::readInputFilesAndConfigureRemappings()
                 cerr << *_exception.comment() << endl;
                 return false;
             }
-            m_allowedPaths.push_back(canonicalPath.parent_path());
+            m_allowedPaths.add(canonicalPath.parent_path());
         }
 
     if (readStdin)
@@ -710,7 +697,7 @@ bool CommandLineInterface::readInputFilesAndConfigureRemappings()
 
 void CommandLineInterface::allowCanonical(boost::filesystem::path const& _path)
 {
-    m_allowedPaths.push_back(weaklyCanonicalFilesystemPath(_path));
+    m_allowedPaths.add(weaklyCanonicalFilesystemPath(_path));
 }
 
 ReadCallback::Result CommandLineInterface::readFile(string const& _path)
@@ -721,10 +708,7 @@ ReadCallback::Result CommandLineInterface::readFile(string const& _path)
         if (_path.find('\0') != string::npos)
             return {false, "File not found."};
         boost::filesystem::path const canonicalPath = weaklyCanonicalFilesystemPath(_path);
-        bool allowed = false;
-        for (boost::filesystem::path const& directory : m_allowedPaths)
-            allowed = allowed || isWithin(directory, canonicalPath);
-        if (!allowed)
+        if (!m_allowedPaths.contains(canonicalPath))
             return {false, "File outside of allowed directories."};
         boost::system::error_code error;
         boost::filesystem::file_status const status = boost::filesystem::status(canonicalPath, error);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <corvelc/AllowedDirectories.h>
 #include <corvelc/Linking.h>
 
 #include <libcorvel/interface/CompilerStack.h>
@@ -57,8 +58,8 @@ private:
     boost::program_options::variables_map m_options;
     /// Input name (as written, or "<stdin>") to text; files read for imports are added under the requested name.
     std::map<std::string, std::string> m_sources;
-    /// Absolute directories, compared element by element with the canonical form of a requested path.
-    std::vector<boost::filesystem::path> m_allowedPaths;
+    /// Compared element by element with the canonical form of a requested path.
+    AllowedDirectories m_allowedPaths;
     std::unique_ptr<CompilerStack> m_compiler;
     OrvixVersion m_orvixVersion;
     /// The identities given by --libraries.

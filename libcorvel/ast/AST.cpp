@@ -36,6 +36,14 @@ ASTNode::ASTNode(SourceLocation const& _location)
 
 ASTNode::~ASTNode() = default;
 
+ParameterList::ParameterList(SourceLocation const& _location, std::vector<ASTPointer<VariableDeclaration>> const& _parameters)
+    : ASTNode(_location)
+    , m_parameters(_parameters)
+{
+    for (ASTPointer<VariableDeclaration> const& parameter : m_parameters)
+        parameter->m_parameterList = this;
+}
+
 void ASTNode::resetID()
 {
     IDDispenser::reset();

@@ -283,11 +283,8 @@ public:
 class ParameterList : public ASTNode
 {
 public:
-    ParameterList(SourceLocation const& _location, std::vector<ASTPointer<VariableDeclaration>> const& _parameters)
-        : ASTNode(_location)
-        , m_parameters(_parameters)
-    {
-    }
+    /// Each parameter records this list as its own.
+    ParameterList(SourceLocation const& _location, std::vector<ASTPointer<VariableDeclaration>> const& _parameters);
 
     void accept(ASTVisitor& _visitor) override;
     void accept(ASTConstVisitor& _visitor) const override;
@@ -436,6 +433,11 @@ private:
     bool m_isIndexed;
     bool m_isConstant;
     Location m_location;
+    /// The parameter list that holds this variable, null for any other variable. The roles of a parameter are
+    /// told by this list, without a search through the callable's lists.
+    ParameterList const* m_parameterList = nullptr;
+
+    friend class ParameterList;
 };
 
 /// Always internal, always with a body and without return parameters.

@@ -3,7 +3,6 @@
 #include <libcore/Assertions.h>
 #include <libcore/IdentityChecksum.h>
 
-#include <algorithm>
 #include <set>
 
 using namespace dev;
@@ -27,11 +26,6 @@ void collectReferencedSourceUnits(SourceUnit const& _unit, bool _recurse, Source
         if (_recurse)
             collectReferencedSourceUnits(*imported, true, _visited, _result);
     }
-}
-
-bool containsNode(std::vector<ASTPointer<VariableDeclaration>> const& _list, VariableDeclaration const* _variable)
-{
-    return std::any_of(_list.begin(), _list.end(), [&](auto const& _entry) { return _entry.get() == _variable; });
 }
 
 } // namespace
@@ -149,20 +143,21 @@ bool VariableDeclaration::isCallableParameter() const
     auto const* callable = dynamic_cast<CallableDeclaration const*>(scope());
     if (!callable)
         return false;
-    return containsNode(callable->parameters(), this) ||
-           (callable->returnParameterList() && containsNode(callable->returnParameterList()->parameters(), this));
+    return m_parameterList &&
+           (m_parameterList == &callable->parameterList() || m_parameterList == callable->returnParameterList().get());
 }
 
 bool VariableDeclaration::isReturnParameter() const
 {
     auto const* callable = dynamic_cast<CallableDeclaration const*>(scope());
-    return callable && callable->returnParameterList() && containsNode(callable->returnParameterList()->parameters(), this);
+    return callable && m_parameterList && m_parameterList == callable->returnParameterList().get();
 }
 
 bool VariableDeclaration::isExternalCallableParameter() const
 {
     auto const* callable = dynamic_cast<CallableDeclaration const*>(scope());
-    return callable && callable->visibility() == Declaration::Visibility::External && containsNode(callable->parameters(), this);
+    return callable && callable->visibility() == Declaration::Visibility::External && m_parameterList &&
+           m_parameterList == &callable->parameterList();
 }
 
 bool VariableDeclaration::isLocalOrReturn() const

@@ -7,8 +7,11 @@
 
 #include <libcore/Assertions.h>
 
+#include <algorithm>
+#include <array>
 #include <deque>
 #include <set>
+#include <unordered_map>
 
 using namespace dev;
 using namespace dev::corvel;
@@ -194,85 +197,183 @@ void ControlFlowGraph::setPrevLinks()
 namespace
 {
 
-/// The blocks on the ways to blocks, as a tree: a way is a node and the nodes above it, so extending a way is constant
-/// work where copying a set at every block made long paths quadratic. Asking if a way passed a block looks at the
-/// nodes made for that block, each one an ancestor test by jump pointers.
+/// The sets of blocks on the ways to blocks, as persistent search trees (treaps ordered by block, each node's
+/// priority a hash of its block): extending a way copies the nodes on one path of its tree and shares the rest, and
+/// asking if a way passed a block walks one path. Copying a set at every block made long paths quadratic; a tree of
+/// the ways themselves, asked by looking at every node made for a block, made a block entered n times cost n at
+/// each entry.
 class SeenBlocks
 {
 public:
-    struct Node
-    {
-        BlockId block;
-        size_t depth;
-        /// The ancestors 1, 2, 4, ... levels up.
-        std::vector<Node const*> jumps;
-    };
+    /// A set: the index of its tree's root, 0 for the empty set.
+    using Way = uint32_t;
 
     /// The way @a _way extended by @a _block.
-    Node const* extend(Node const* _way, BlockId _block)
-    {
-        Node& node = m_nodes.emplace_back(Node{_block, _way ? _way->depth + 1 : 0, {}});
-        for (Node const* ancestor = _way; ancestor;)
-        {
-            node.jumps.push_back(ancestor);
-            size_t const level = node.jumps.size() - 1;
-            ancestor = level < ancestor->jumps.size() ? ancestor->jumps[level] : nullptr;
-        }
-        m_nodesOfBlock[_block].push_back(&node);
-        return &node;
-    }
+    Way extend(Way _way, BlockId _block) { return contains(_way, _block) ? _way : insert(_way, _block); }
 
-    bool contains(Node const* _way, BlockId _block) const
+    bool contains(Way _way, BlockId _block) const
     {
-        auto const nodes = m_nodesOfBlock.find(_block);
-        if (!_way || nodes == m_nodesOfBlock.end())
-            return false;
-        for (Node const* node : nodes->second)
-            if (isAncestorOrSelf(node, _way))
-                return true;
-        return false;
+        while (_way && m_nodes[_way].block != _block)
+            _way = _block < m_nodes[_way].block ? m_nodes[_way].left : m_nodes[_way].right;
+        return _way;
     }
 
 private:
-    static bool isAncestorOrSelf(Node const* _ancestor, Node const* _node)
+    /// Indices instead of pointers and no stored priority keep a node at twelve bytes: a long path copies about
+    /// twice the logarithm of its length in nodes at each block.
+    struct Node
     {
-        if (_node->depth < _ancestor->depth)
-            return false;
-        for (size_t up = _node->depth - _ancestor->depth, level = 0; up > 0; up >>= 1, ++level)
-            if (up & 1)
-                _node = _node->jumps[level];
-        return _node == _ancestor;
+        BlockId block;
+        Way left;
+        Way right;
+    };
+
+    static uint32_t priorityOf(BlockId _block)
+    {
+        uint32_t x = _block.value() * 0x9e3779b1u;
+        x ^= x >> 15;
+        x *= 0x85ebca6bu;
+        return x ^ (x >> 13);
     }
 
-    std::deque<Node> m_nodes;
-    std::map<BlockId, std::vector<Node const*>> m_nodesOfBlock;
+    Way make(BlockId _block, Way _left, Way _right)
+    {
+        m_nodes.push_back(Node{_block, _left, _right});
+        return Way(m_nodes.size() - 1);
+    }
+
+    /// @a _tree, which does not hold @a _block, with it.
+    Way insert(Way _tree, BlockId _block)
+    {
+        if (!_tree || priorityOf(_block) > priorityOf(m_nodes[_tree].block))
+        {
+            auto const [below, above] = split(_tree, _block);
+            return make(_block, below, above);
+        }
+        Node const node = m_nodes[_tree];
+        if (_block < node.block)
+            return make(node.block, insert(node.left, _block), node.right);
+        return make(node.block, node.left, insert(node.right, _block));
+    }
+
+    /// The blocks of @a _tree below and above @a _block, which it does not hold.
+    std::pair<Way, Way> split(Way _tree, BlockId _block)
+    {
+        if (!_tree)
+            return {0, 0};
+        Node const node = m_nodes[_tree];
+        if (node.block < _block)
+        {
+            auto const [below, above] = split(node.right, _block);
+            return {make(node.block, node.left, below), above};
+        }
+        auto const [below, above] = split(node.left, _block);
+        return {below, make(node.block, above, node.right)};
+    }
+
+    /// Node 0 stands for no node.
+    std::deque<Node> m_nodes{Node{}};
 };
 
 } // namespace
 
 void ControlFlowGraph::gatherKnowledge()
 {
+    // A function called from n places jumps back to every return address known so far each time its entry knowledge
+    // shrinks: n * n / 2 records, nearly all of which bring nothing new. Three things keep them cheap without changing
+    // what is learnt or in which order:
+    // - the records of one jump are one entry that hands its targets out from the end, the largest tag first, as
+    //   separate records pushed in ascending order would come off the list;
+    // - a record whose state knows all that the block's entry knows is dropped before its state is copied or joined,
+    //   as the join would leave the entry as it is and make no class;
+    // - the states that one block hands on at its jumps, as long as they hold the same stack and the same storage and
+    //   memory, form a group; once a state of a group has been found to know all of a block's entry, every state of
+    //   the group does, until that entry changes, and the group's records for the block are passed over at once. An
+    //   entry that knows no storage word asks nothing of storage, so the states are also grouped by their stack and
+    //   memory alone, and likewise without memory, and by the stack alone.
+    using Groups = std::array<unsigned, 4>;
     struct WorkQueueItem
     {
         BlockId blockId;
         std::shared_ptr<KnownState> state;
-        SeenBlocks::Node const* blocksSeen;
+        SeenBlocks::Way blocksSeen;
+        /// The further targets of a jump, in ascending order, handed out from the end before `blockId`.
+        std::unique_ptr<std::vector<BlockId>> moreTargets;
+        /// The groups of the state, 0 for none: by everything, by all but storage, by all but memory, by the stack.
+        Groups groups;
     };
+
+    // The groups whose states are known to know all of a block's entry; none for most blocks.
+    std::unordered_map<unsigned, Groups> knowingGroups;
+    knowingGroups.reserve(m_blocks.size());
+    auto const knownToKnow = [&](BlockId _block, Groups const& _groups)
+    {
+        auto const it = knowingGroups.find(_block.value());
+        if (it == knowingGroups.end())
+            return false;
+        for (size_t level = 0; level < _groups.size(); ++level)
+            if (_groups[level] && it->second[level] == _groups[level])
+                return true;
+        return false;
+    };
+    auto const setKnowingGroups = [&](BlockId _block, Groups const& _groups, KnownState const& _entry)
+    {
+        bool const withoutStorage = _entry.storageContent().empty();
+        bool const withoutMemory = _entry.memoryContent().empty();
+        Groups const knowing{_groups[0], withoutStorage ? _groups[1] : 0, withoutMemory ? _groups[2] : 0,
+                             withoutStorage && withoutMemory ? _groups[3] : 0};
+        if (knowing != Groups{})
+            knowingGroups[_block.value()] = knowing;
+    };
+    // The last state handed on at the jump of a block, and its groups.
+    std::map<BlockId, std::pair<std::shared_ptr<KnownState const>, Groups>> lastAtJump;
+    unsigned groupCount = 0;
 
     SeenBlocks seenBlocks;
     auto const emptyState = std::make_shared<KnownState>();
     emptyState->limitKnownWords(GasMeter::c_maxKnownWords);
     bool unknownJumpEncountered = false;
-    std::vector<WorkQueueItem> workQueue{{BlockId::initial(), emptyState->copy(), nullptr}};
+    std::vector<WorkQueueItem> workQueue;
+    workQueue.push_back({BlockId::initial(), emptyState->copy(), 0, nullptr, {}});
     while (!workQueue.empty())
     {
-        WorkQueueItem item = std::move(workQueue.back());
-        workQueue.pop_back();
+        WorkQueueItem item;
+        if (WorkQueueItem& top = workQueue.back(); top.moreTargets)
+        {
+            std::vector<BlockId>& more = *top.moreTargets;
+            while (!more.empty() && knownToKnow(more.back(), top.groups))
+                more.pop_back();
+            bool const handedOut = !more.empty();
+            if (handedOut)
+            {
+                item = {more.back(), top.state, top.blocksSeen, nullptr, top.groups};
+                more.pop_back();
+            }
+            if (more.empty())
+                top.moreTargets.reset();
+            if (!handedOut)
+                continue;
+        }
+        else
+        {
+            item = std::move(top);
+            workQueue.pop_back();
+        }
         assertOrThrow(item.blockId, OptimizerException, "");
         auto const found = m_blocks.find(item.blockId);
         if (found == m_blocks.end())
             continue;
         BasicBlock& block = found->second;
+        if (block.entryState && m_joinKnowledge)
+        {
+            if (knownToKnow(item.blockId, item.groups))
+                continue;
+            if (item.state->knowsAllOf(*block.entryState))
+            {
+                setKnowingGroups(item.blockId, item.groups, *block.entryState);
+                continue;
+            }
+        }
         if (item.state.use_count() > 1)
             item.state = item.state->copy();
         KnownState& state = *item.state;
@@ -285,18 +386,23 @@ void ControlFlowGraph::gatherKnowledge()
                 continue;
         }
         block.entryState = state.copy();
+        knowingGroups.erase(item.blockId.value());
 
         unsigned pc = block.begin;
         for (; pc < block.end && !SemanticInformation::altersControlFlow(m_items.at(pc)); ++pc)
             state.feedItem(m_items.at(pc));
 
-        SeenBlocks::Node const* blocksSeen = seenBlocks.extend(item.blocksSeen, item.blockId);
+        SeenBlocks::Way const blocksSeen = seenBlocks.extend(item.blocksSeen, item.blockId);
         if (block.endKind == BasicBlock::EndKind::Jump || block.endKind == BasicBlock::EndKind::ConditionalJump)
         {
             assertOrThrow(block.begin <= pc && pc + 1 == block.end, OptimizerException, "");
-            std::set<u256> const tags = state.tagsInExpression(state.stackElement(state.stackHeight(), SourceLocation()));
+            std::vector<BlockId> targets;
+            for (u256 const& tag : state.tagListInExpression(state.stackElement(state.stackHeight(), SourceLocation())))
+                targets.emplace_back(tag);
+            // Block numbers are below 2^32 - 2, so they sort as the tags do.
+            std::sort(targets.begin(), targets.end());
             state.feedItem(m_items.at(pc++));
-            if (tags.empty())
+            if (targets.empty())
             {
                 // An unknown target can be any block that starts with a tag.
                 if (!unknownJumpEncountered)
@@ -304,15 +410,28 @@ void ControlFlowGraph::gatherKnowledge()
                     unknownJumpEncountered = true;
                     for (auto const& [id, candidate] : m_blocks)
                         if (candidate.begin < candidate.end && m_items.at(candidate.begin).type() == Tag)
-                            workQueue.push_back({id, emptyState->copy(), nullptr});
+                            workQueue.push_back({id, emptyState->copy(), 0, nullptr, {}});
                 }
             }
             else
             {
                 // The records of all targets share one copy; each takes its own when it comes off the list.
-                std::shared_ptr<KnownState> const atJump = state.copy();
-                for (u256 const& tag : tags)
-                    workQueue.push_back({BlockId(tag), atJump, blocksSeen});
+                BlockId const first = targets.front();
+                std::unique_ptr<std::vector<BlockId>> more;
+                if (targets.size() > 1)
+                    more = std::make_unique<std::vector<BlockId>>(std::next(targets.begin()), targets.end());
+                std::shared_ptr<KnownState> atJump = state.copy();
+                Groups groups{};
+                if (m_joinKnowledge)
+                {
+                    auto& [last, lastGroups] = lastAtJump[item.blockId];
+                    for (size_t level = 0; level < groups.size(); ++level)
+                        if (!last || !last->holdsTheSameStack(*atJump, !(level & 1), !(level & 2)))
+                            lastGroups[level] = ++groupCount;
+                    last = atJump;
+                    groups = lastGroups;
+                }
+                workQueue.push_back({first, std::move(atJump), blocksSeen, std::move(more), groups});
             }
         }
         else if (block.begin <= pc && pc < block.end)
@@ -321,7 +440,7 @@ void ControlFlowGraph::gatherKnowledge()
 
         block.exitState = item.state;
         if (block.endKind == BasicBlock::EndKind::FallThrough || block.endKind == BasicBlock::EndKind::ConditionalJump)
-            workQueue.push_back({block.successor, item.state->copy(), blocksSeen});
+            workQueue.push_back({block.successor, item.state->copy(), blocksSeen, nullptr, {}});
     }
 
     for (auto it = m_blocks.begin(); it != m_blocks.end();)

@@ -9,6 +9,7 @@
 #include <libcore/FixedHash.h>
 #include <libcore/Keccak256.h>
 
+#include <bit>
 #include <ostream>
 
 using namespace dev;
@@ -195,6 +196,51 @@ bool KnownState::operator==(KnownState const& _other) const
     return !a && !b;
 }
 
+bool KnownState::knowsAllOf(KnownState const& _other) const
+{
+    auto const includes = [](std::map<Id, Id> const& _content, std::map<Id, Id> const& _part)
+    {
+        if (_part.size() > _content.size())
+            return false;
+        for (auto const& [slot, value] : _part)
+            if (auto const it = _content.find(slot); it == _content.end() || it->second != value)
+                return false;
+        return true;
+    };
+    if (!includes(m_storageContent, _other.m_storageContent) || !includes(m_memoryContent, _other.m_memoryContent))
+        return false;
+    int const stackDiff = m_stackHeight - _other.m_stackHeight;
+    KnownStack::Node const* a = m_stack.top().get();
+    for (KnownStack::Node const* b = _other.m_stack.top().get(); b; b = b->below.get())
+    {
+        if (stackDiff == 0 && a == b)
+            return true;
+        while (a && a->height > b->height + stackDiff)
+            a = a->below.get();
+        if (!a || a->height != b->height + stackDiff || a->id != b->id)
+            return false;
+        a = a->below.get();
+    }
+    return true;
+}
+
+bool KnownState::holdsTheSameStack(KnownState const& _other, bool _andStorage, bool _andMemory) const
+{
+    if (m_stackHeight != _other.m_stackHeight || (_andStorage && m_storageContent != _other.m_storageContent) ||
+        (_andMemory && m_memoryContent != _other.m_memoryContent))
+        return false;
+    KnownStack::Node const* a = m_stack.top().get();
+    KnownStack::Node const* b = _other.m_stack.top().get();
+    for (; a && b; a = a->below.get(), b = b->below.get())
+    {
+        if (a == b)
+            return true;
+        if (a->height != b->height || a->id != b->id)
+            return false;
+    }
+    return !a && !b;
+}
+
 bool KnownState::holdsTheSame(KnownState const& _other) const
 {
     return !m_tagUnions && !_other.m_tagUnions && m_stackHeight == _other.m_stackHeight &&
@@ -230,6 +276,23 @@ std::set<u256> KnownState::tagsInExpression(Id _expressionId)
             for (size_t bit = 0; bit < 64; ++bit)
                 if ((bits[word] >> bit) & 1)
                     tags.insert(m_tagUnions->tagOfBit[word * 64 + bit]);
+        return tags;
+    }
+    AssemblyItem const* item = m_expressionClasses->representative(_expressionId).item;
+    if (item && item->type() == PushTag)
+        return {item->data()};
+    return {};
+}
+
+std::vector<u256> KnownState::tagListInExpression(Id _expressionId)
+{
+    if (TagUnionNode const* known = knownTagUnion(_expressionId))
+    {
+        std::vector<u256> tags;
+        TagBits const& bits = *known->tags;
+        for (size_t word = 0; word < bits.size(); ++word)
+            for (uint64_t rest = bits[word]; rest; rest &= rest - 1)
+                tags.push_back(m_tagUnions->tagOfBit[word * 64 + size_t(std::countr_zero(rest))]);
         return tags;
     }
     AssemblyItem const* item = m_expressionClasses->representative(_expressionId).item;

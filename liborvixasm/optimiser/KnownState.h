@@ -62,6 +62,11 @@ public:
 
     /// Storage, memory and the stack (aligned at the top) agree.
     bool operator==(KnownState const& _other) const;
+    /// Every storage and memory word and every stack element (aligned at the top) that @a _other knows is known here
+    /// with the same class. Joining @a _other into such a state leaves it equal to @a _other and makes no class.
+    bool knowsAllOf(KnownState const& _other) const;
+    /// The stack's height and elements agree, and so do storage and memory where asked.
+    bool holdsTheSameStack(KnownState const& _other, bool _andStorage, bool _andMemory) const;
     /// All that the state holds besides its store of classes agrees: the stack's height and elements, storage,
     /// memory, the sequence number, the hashes and the limit of known words; and neither knows a tag union.
     bool holdsTheSame(KnownState const& _other) const;
@@ -80,6 +85,9 @@ public:
 
     /// The tag values the class may hold: a tag union's set, a pushed tag, or nothing.
     std::set<u256> tagsInExpression(Id _expressionId);
+    /// The values of tagsInExpression in no particular order, without building a set: a return address can be one of
+    /// thousands.
+    std::vector<u256> tagListInExpression(Id _expressionId);
     /// Forgets every stack element whose class is a tag union, which no code can be generated from.
     void clearTagUnions();
 
@@ -112,6 +120,7 @@ public:
     std::optional<int> lowestKnownHeight() const { return m_stack.lowestHeight(); }
     unsigned sequenceNumber() const { return m_sequenceNumber; }
     std::map<Id, Id> const& storageContent() const { return m_storageContent; }
+    std::map<Id, Id> const& memoryContent() const { return m_memoryContent; }
     ExpressionClasses& expressionClasses() const { return *m_expressionClasses; }
 
 private:

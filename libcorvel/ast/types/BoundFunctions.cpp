@@ -18,6 +18,9 @@ namespace
 /// The directives that attach functions inside `_scope` have been resolved, so its lists can no longer change.
 bool usingForResolved(ContractDefinition const& _scope)
 {
+    bool& resolved = typeCacheOf(_scope).usingForResolved;
+    if (resolved)
+        return true;
     auto const& bases = _scope.annotation().linearizedBaseContracts;
     if (bases.empty())
         return false;
@@ -26,6 +29,7 @@ bool usingForResolved(ContractDefinition const& _scope)
             if (!directive->libraryName().annotation().referencedDeclaration ||
                 (directive->typeName() && !directive->typeName()->annotation().type))
                 return false;
+    resolved = true;
     return true;
 }
 
@@ -36,21 +40,25 @@ MemberList::MemberMap Type::boundFunctions(Type const& _type, ContractDefinition
     // A directive for a storage type applies to the same type in any location.
     TypePointer const normalised = ReferenceType::copyForLocationIfReference(DataLocation::Storage, _type.shared_from_this());
     std::unordered_set<FunctionDefinition const*> seen;
+    // Once a library has been applied, every function it can attach is in `seen`: a later directive for the same
+    // library adds nothing, whatever type it names.
+    std::unordered_set<ContractDefinition const*> appliedLibraries;
     MemberList::MemberMap members;
     for (ContractDefinition const* contract : _scope.annotation().linearizedBaseContracts)
         for (UsingForDirective const* directive : contract->usingForDirectives())
         {
+            // A directive that names no library is reported by the type checker when it reaches it.
+            auto const* library =
+                dynamic_cast<ContractDefinition const*>(directive->libraryName().annotation().referencedDeclaration);
+            if (!library || !library->isLibrary() || appliedLibraries.count(library))
+                continue;
             if (TypeName const* typeName = directive->typeName())
             {
                 TypePointer const& target = typeName->annotation().type;
                 if (!target || *normalised != *ReferenceType::copyForLocationIfReference(DataLocation::Storage, target))
                     continue;
             }
-            // A directive that names no library is reported by the type checker when it reaches it.
-            auto const* library =
-                dynamic_cast<ContractDefinition const*>(directive->libraryName().annotation().referencedDeclaration);
-            if (!library || !library->isLibrary())
-                continue;
+            appliedLibraries.insert(library);
             for (FunctionDefinition const* function : library->definedFunctions())
             {
                 if (!function->isVisibleAsLibraryMember() || !seen.insert(function).second)

@@ -46,6 +46,10 @@ struct DeclarationTypeCache
     /// the member types a list holds never keep it alive: all of it goes with the declaration.
     std::map<std::pair<unsigned, ContractDefinition const*>, std::unique_ptr<MemberList const>> memberLists;
 
+    /// Contract definitions as the scope of member lookups: every using-for directive of the contract and its bases
+    /// has been resolved. Only a true answer is kept, as it is the only final one.
+    bool usingForResolved = false;
+
     /// Contract definitions as the scope of member lookups: the lists of the other types, per rich identifier.
     std::unordered_map<std::string, std::unique_ptr<MemberList const>> scopedMemberLists;
 

@@ -108,6 +108,19 @@ TEST(ControlFlowGraph, knowledgeAlongJumps)
     EXPECT_EQ(reached[1].entryState->stackHeight(), 0);
 }
 
+TEST(ControlFlowGraph, sequenceNumbersAtJoins)
+{
+    // The way that does not branch stores, so it reaches tag 3 first and with the later sequence number. The way
+    // through tag 2 has not passed tag 3 and stored nothing: the join takes the larger number of the two.
+    AssemblyItems const items{push(0),    op(I::CALLDATALOAD), pushTag(2), op(I::JUMPI), push(1),     push(0), op(I::SSTORE),
+                              pushTag(3), op(I::JUMP),         tag(2),     pushTag(3),   op(I::JUMP), tag(3),  op(I::STOP)};
+    BasicBlocks const blocks = ControlFlowGraph(items).optimisedBlocks();
+    auto const join = std::find_if(blocks.begin(), blocks.end(), [&](BasicBlock const& _b) { return _b.begin == 12; });
+    ASSERT_NE(join, blocks.end());
+    EXPECT_TRUE(join->entryState->storageContent().empty());
+    EXPECT_EQ(join->entryState->sequenceNumber(), 3u);
+}
+
 TEST(ControlFlowGraph, errors)
 {
     EXPECT_THROW(ControlFlowGraph({foreignPushTag(0, 1)}).optimisedBlocks(), OptimizerException);
@@ -157,4 +170,49 @@ TEST(ControlFlowGraph, manyReturnAddressesOfOneFunction)
         returnedValues.insert(block->entryState->relativeStackElement(0));
     }
     EXPECT_EQ(returnedValues.size(), 1u);
+}
+
+TEST(ControlFlowGraph, oneFunctionCalledInSequence)
+{
+    // n calls of one function, one after another, each with its own constant argument: the function stores the
+    // argument in slot 0 and returns twice the argument. After each call the function's entry knows one more return
+    // tag, so every earlier return block is entered again from the new exit state. From the second call on the
+    // argument is no longer known at the entry, and every exit leaves the same unknown value in storage and on the
+    // stack; the first return block also comes from the first exit, where both were constants, and keeps neither.
+    size_t const n = 50;
+    size_t const function = n + 1;
+    AssemblyItems items;
+    auto const append = [&](AssemblyItems const& _more) { items.insert(items.end(), _more.begin(), _more.end()); };
+    for (size_t call = 1; call <= n; ++call)
+    {
+        // Stack before the call: (the previous result, if any)
+        if (call > 1)
+            append({tag(call - 1), op(I::POP)});
+        append({pushTag(call), push(call), pushTag(function), op(I::JUMP)});
+    }
+    // Stack at the entry of the function: returnTag argument
+    append({tag(n), op(I::STOP), tag(function), op(I::DUP1), push(0), op(I::SSTORE), push(2), op(I::MUL), op(I::SWAP1),
+            op(I::JUMP)});
+
+    BasicBlocks const blocks = ControlFlowGraph(items, true).optimisedBlocks();
+    std::set<ExpressionClasses::Id> results;
+    for (size_t call = 1; call <= n; ++call)
+    {
+        auto const block = std::find_if(blocks.begin(), blocks.end(),
+                                        [&](BasicBlock const& _block) { return items.at(_block.begin) == tag(call); });
+        ASSERT_NE(block, blocks.end()) << call;
+        KnownState const& entry = *block->entryState;
+        ExpressionClasses::Id const* result = entry.knownStackElement(entry.stackHeight());
+        if (call == 1)
+        {
+            EXPECT_TRUE(entry.storageContent().empty());
+            EXPECT_FALSE(result);
+            continue;
+        }
+        EXPECT_EQ(entry.storageContent().size(), 1u) << call;
+        ASSERT_TRUE(result) << call;
+        EXPECT_FALSE(entry.expressionClasses().knownConstant(*result)) << call;
+        results.insert(*result);
+    }
+    EXPECT_EQ(results.size(), 1u);
 }

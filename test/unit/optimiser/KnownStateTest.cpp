@@ -173,6 +173,52 @@ TEST(KnownState, joiningStates)
     EXPECT_TRUE(c == d);
 }
 
+TEST(KnownState, knowingAllOfAnotherIsAJoinThatChangesNothing)
+{
+    struct Case
+    {
+        char const* name;
+        AssemblyItems state;
+        AssemblyItems other;
+        bool knowsAll;
+    };
+    std::vector<Case> const cases{
+        {"same items", {push(1), push(2)}, {push(1), push(2)}, true},
+        {"more below and above the other's elements", {push(9), push(1), push(2)}, {push(1), push(2)}, true},
+        {"other lower, aligned at the top", {push(2)}, {op(I::POP), push(2)}, true},
+        {"other knows an element lost here", {op(I::POP), push(2)}, {push(7), push(2)}, false},
+        {"another class at the same place", {push(1), push(3)}, {push(1), push(2)}, false},
+        {"another tag at the same place", {pushTag(3)}, {pushTag(4)}, false},
+        {"more storage words",
+         {push(1), push(0), op(I::SSTORE), push(2), push(1), op(I::SSTORE)},
+         {push(1), push(0), op(I::SSTORE)},
+         true},
+        {"another storage value", {push(1), push(0), op(I::SSTORE)}, {push(3), push(0), op(I::SSTORE)}, false},
+        {"a storage word not known here", {}, {push(3), push(0), op(I::SSTORE)}, false},
+        {"a memory word not known here",
+         {push(1), push(0), op(I::MSTORE)},
+         {push(1), push(0), op(I::MSTORE), push(2), push(32), op(I::MSTORE)},
+         false},
+    };
+    for (Case const& test : cases)
+    {
+        auto classes = std::make_shared<ExpressionClasses>();
+        KnownState state(classes);
+        KnownState other(classes);
+        feed(state, test.state);
+        feed(other, test.other);
+        EXPECT_EQ(state.knowsAllOf(other), test.knowsAll) << test.name;
+        // The join leaves the other's knowledge exactly when this state knew all of it, and then makes no class.
+        size_t const classCount = classes->size();
+        state.reduceToCommonKnowledge(other, true);
+        EXPECT_EQ(state == other, test.knowsAll) << test.name;
+        if (test.knowsAll)
+        {
+            EXPECT_EQ(classes->size(), classCount) << test.name;
+        }
+    }
+}
+
 TEST(KnownState, tagUnionsAreKnownOnTheirOwnWay)
 {
     auto classes = std::make_shared<ExpressionClasses>();
