@@ -98,6 +98,7 @@ ExpressionClasses::Id ExpressionClasses::find(AssemblyItem const& _item, Ids con
 
 void ExpressionClasses::forceEqual(Id _class, AssemblyItem const& _item, Ids const& _arguments, bool _copyItem)
 {
+    m_forcedEqual = true;
     Expression expression{_class, &_item, _arguments, 0};
     if (SemanticInformation::isCommutativeOperation(_item))
         std::sort(expression.arguments.begin(), expression.arguments.end());
@@ -213,11 +214,10 @@ bool ExpressionClasses::knownToBeDifferentBy32(Id _a, Id _b)
 
 // An expression left unrecorded changes nothing: asked again, the rules take the same steps over the same
 // representatives to the same classes, which all exist. What follows retraces the rules that find would apply, in
-// their order in the rule list, and stops wherever they would make a class or where another rule could match.
+// their order in the rule list, and stops wherever they would make a class or where another rule could match. An
+// expression recorded already needs no look-up of its own: it was recorded by the same steps.
 ExpressionClasses::Id ExpressionClasses::recordedDifference(Id _a, Id _b) const
 {
-    if (Id const known = lookUpOperation(Instruction::SUB, _a, _b); known != c_noClass)
-        return known;
     u256 const* a = knownConstant(_a);
     u256 const* b = knownConstant(_b);
     // The first rule folds two constants.
@@ -236,23 +236,30 @@ ExpressionClasses::Id ExpressionClasses::recordedDifference(Id _a, Id _b) const
         return c_noClass;
     Id const rest = minuend.arguments[constantSecond ? 0 : 1];
     Id const addend = minuend.arguments[constantSecond ? 1 : 0];
-    Id const inner = lookUpOperation(Instruction::SUB, rest, _b);
-    if (inner == c_noClass)
-        return c_noClass;
-    if (Id const sum = lookUpOperation(Instruction::ADD, inner, addend); sum != c_noClass)
-        return sum;
+    // A difference not recorded yet may be recorded by the next comparison, so only one found is kept.
+    if (m_lastInnerKey != std::make_pair(rest, _b))
+    {
+        Id const inner = lookUpOperation(Instruction::SUB, rest, _b);
+        if (inner == c_noClass)
+            return c_noClass;
+        m_lastInnerKey = {rest, _b};
+        m_lastInner = inner;
+    }
     // The first rule for ADD folds two constants.
-    u256 const* innerValue = knownConstant(inner);
+    u256 const* innerValue = knownConstant(m_lastInner);
     return innerValue ? lookUpConstant(*innerValue + *knownConstant(addend)) : c_noClass;
 }
 
 ExpressionClasses::Id ExpressionClasses::recordedIsZero(Id _c) const
 {
-    if (Id const known = lookUpOperation(Instruction::ISZERO, _c); known != c_noClass)
-        return known;
-    // The first rule for ISZERO folds a constant.
     u256 const* value = knownConstant(_c);
-    return value ? lookUpConstant(*value == 0 ? u256(1) : u256(0)) : c_noClass;
+    if (!value)
+        return lookUpOperation(Instruction::ISZERO, _c);
+    // The first rule for ISZERO folds a constant.
+    Id& result = *value == 0 ? m_one : m_zero;
+    if (result == c_noClass)
+        result = lookUpConstant(*value == 0 ? u256(1) : u256(0));
+    return result;
 }
 
 ExpressionClasses::Id ExpressionClasses::lookUpOperation(Instruction _instruction, Id _a, Id _b) const
