@@ -98,6 +98,7 @@ ExpressionClasses::Id ExpressionClasses::find(AssemblyItem const& _item, Ids con
 
 void ExpressionClasses::forceEqual(Id _class, AssemblyItem const& _item, Ids const& _arguments, bool _copyItem)
 {
+    m_forcedEqual = true;
     Expression expression{_class, &_item, _arguments, 0};
     if (SemanticInformation::isCommutativeOperation(_item))
         std::sort(expression.arguments.begin(), expression.arguments.end());
@@ -158,6 +159,7 @@ bool ExpressionClasses::replaceConstant(Id _class, u256 const& _value)
     auto const entry = m_expressions.find(representative);
     assertOrThrow(entry != m_expressions.end() && entry->id == _class, OptimizerException, "");
     m_expressions.erase(entry);
+    m_constantReplaced = true;
     representative.item = storeItem(pushed);
     record(representative);
     return true;
@@ -191,13 +193,96 @@ u256 const* ExpressionClasses::knownConstant(Id _c) const
 
 bool ExpressionClasses::knownToBeDifferent(Id _a, Id _b)
 {
+    if (answersFromRecords())
+        if (Id const difference = recordedDifference(_a, _b); difference != c_noClass)
+        {
+            if (Id const isZero = recordedIsZero(difference); isZero != c_noClass)
+                return knownZero(isZero);
+            return knownNonZero(difference);
+        }
     return knownNonZero(find(AssemblyItem(Instruction::SUB), {_a, _b}));
 }
 
 bool ExpressionClasses::knownToBeDifferentBy32(Id _a, Id _b)
 {
-    u256 const* difference = knownConstant(find(AssemblyItem(Instruction::SUB), {_a, _b}));
-    return difference && *difference + 31 > 62;
+    Id difference = answersFromRecords() ? recordedDifference(_a, _b) : c_noClass;
+    if (difference == c_noClass)
+        difference = find(AssemblyItem(Instruction::SUB), {_a, _b});
+    u256 const* value = knownConstant(difference);
+    return value && *value + 31 > 62;
+}
+
+// An expression left unrecorded changes nothing: asked again, the rules take the same steps over the same
+// representatives to the same classes, which all exist. What follows retraces the rules that find would apply, in
+// their order in the rule list, and stops wherever they would make a class or where another rule could match. An
+// expression recorded already needs no look-up of its own: it was recorded by the same steps.
+ExpressionClasses::Id ExpressionClasses::recordedDifference(Id _a, Id _b) const
+{
+    u256 const* a = knownConstant(_a);
+    u256 const* b = knownConstant(_b);
+    // The first rule folds two constants.
+    if (a && b)
+        return lookUpConstant(*a - *b);
+    // Before the rules for a sum minus a value come those for a constant subtrahend and for equal operands.
+    if (b || _a == _b)
+        return c_noClass;
+    Expression const& minuend = representative(_a);
+    if (!minuend.item || minuend.item->type() != Operation || minuend.item->instruction() != Instruction::ADD ||
+        minuend.arguments.size() != 2)
+        return c_noClass;
+    // (X + A) - Y, tried before (A + X) - Y, becomes (X - Y) + A.
+    bool const constantSecond = knownConstant(minuend.arguments[1]);
+    if (!constantSecond && !knownConstant(minuend.arguments[0]))
+        return c_noClass;
+    Id const rest = minuend.arguments[constantSecond ? 0 : 1];
+    Id const addend = minuend.arguments[constantSecond ? 1 : 0];
+    // A difference not recorded yet may be recorded by the next comparison, so only one found is kept.
+    if (m_lastInnerKey != std::make_pair(rest, _b))
+    {
+        Id const inner = lookUpOperation(Instruction::SUB, rest, _b);
+        if (inner == c_noClass)
+            return c_noClass;
+        m_lastInnerKey = {rest, _b};
+        m_lastInner = inner;
+    }
+    // The first rule for ADD folds two constants.
+    u256 const* innerValue = knownConstant(m_lastInner);
+    return innerValue ? lookUpConstant(*innerValue + *knownConstant(addend)) : c_noClass;
+}
+
+ExpressionClasses::Id ExpressionClasses::recordedIsZero(Id _c) const
+{
+    u256 const* value = knownConstant(_c);
+    if (!value)
+        return lookUpOperation(Instruction::ISZERO, _c);
+    // The first rule for ISZERO folds a constant.
+    Id& result = *value == 0 ? m_one : m_zero;
+    if (result == c_noClass)
+        result = lookUpConstant(*value == 0 ? u256(1) : u256(0));
+    return result;
+}
+
+ExpressionClasses::Id ExpressionClasses::lookUpOperation(Instruction _instruction, Id _a, Id _b) const
+{
+    // The items outlive every store; only their opcode takes part in the look-up.
+    static AssemblyItem const sub(Instruction::SUB);
+    static AssemblyItem const add(Instruction::ADD);
+    static AssemblyItem const isZero(Instruction::ISZERO);
+    m_probe.item = _instruction == Instruction::SUB ? &sub : _instruction == Instruction::ADD ? &add : &isZero;
+    assertOrThrow(*m_probe.item == AssemblyItem(_instruction), OptimizerException, "");
+    m_probe.arguments.clear();
+    m_probe.arguments.push_back(_a);
+    if (_b != c_noClass)
+        m_probe.arguments.push_back(_b);
+    if (SemanticInformation::isCommutativeOperation(*m_probe.item))
+        std::sort(m_probe.arguments.begin(), m_probe.arguments.end());
+    auto const it = m_expressions.find(m_probe);
+    return it == m_expressions.end() ? c_noClass : it->id;
+}
+
+ExpressionClasses::Id ExpressionClasses::lookUpConstant(u256 const& _value) const
+{
+    return lookUp(AssemblyItem(_value));
 }
 
 AssemblyItem const* ExpressionClasses::storeItem(AssemblyItem const& _item)

@@ -96,6 +96,22 @@ private:
 
     /// The class that the simplification rules reduce @a _expression to, or c_noClass.
     Id tryToSimplify(Expression const& _expression);
+
+    /// The class that find gives for SUB of @a _a and @a _b (a comparison's question, without a location), when the
+    /// recorded expressions alone tell it and find would add no class; c_noClass otherwise. Each store compares its
+    /// place with every place known, and almost every such difference is a constant seen before: asking the rules
+    /// again made the analysis of a long block cost the square of its length in rule matches and records.
+    Id recordedDifference(Id _a, Id _b) const;
+    /// The same for ISZERO of @a _c.
+    Id recordedIsZero(Id _c) const;
+    /// The class of the recorded expression of @a _instruction over one or two arguments, or c_noClass.
+    Id lookUpOperation(corvel::Instruction _instruction, Id _a, Id _b = c_noClass) const;
+    /// The class of the recorded push of @a _value, or c_noClass.
+    Id lookUpConstant(u256 const& _value) const;
+    /// Unrecorded answers are as good as recorded ones only when no record is being kept for a rollback, which lists
+    /// what was recorded, and no constant was replaced or expression forced into a class, after which a record may
+    /// hold an answer the rules do not give.
+    bool answersFromRecords() const { return !m_checkpointHolds && !m_constantReplaced && !m_forcedEqual; }
     /// Records @a _expression unless an equal one is recorded, noting it for rollBack while a checkpoint holds.
     void record(Expression const& _expression);
 
@@ -109,6 +125,17 @@ private:
     size_t m_classesAtCheckpoint = 0;
     size_t m_itemsAtCheckpoint = 0;
     std::vector<Expression const*> m_added;
+    bool m_constantReplaced = false;
+    bool m_forcedEqual = false;
+    /// The probe of lookUpOperation, kept so that a look-up allocates nothing.
+    mutable Expression m_probe;
+    /// The last recorded difference of a sum's other operand and a place that recordedDifference looked up: one
+    /// store compares its place with many sums of one base.
+    mutable std::pair<Id, Id> m_lastInnerKey{c_noClass, c_noClass};
+    mutable Id m_lastInner = c_noClass;
+    /// The classes of the constants 0 and 1 once looked up; classes made without a checkpoint stay.
+    mutable Id m_zero = c_noClass;
+    mutable Id m_one = c_noClass;
 };
 
 } // namespace dev::zol

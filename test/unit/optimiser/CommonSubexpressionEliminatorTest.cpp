@@ -207,3 +207,72 @@ TEST(CommonSubexpressionEliminator, loadsAfterManyWrites)
             order.push_back(unsigned(item.data()));
     EXPECT_EQ(order, (std::vector<unsigned>{1, 0, 2, 0, 3}));
 }
+
+TEST(CommonSubexpressionEliminator, comparisonsOfPlacesAnsweredFromRecords)
+{
+    // A store answers most comparisons of places from what the class store recorded; one that keeps a record for a
+    // rollback asks the rules every time. Both must come to the same classes, in the same order, and the same code.
+    // Stack: base x. Words at x + 32 k (the constant pushed last or first, which orders the operands of ADD either
+    // way), storage at constant slots and at x + c, places written twice, read back and hashed, and differences of
+    // places that the program computes itself after the comparisons made their classes. The constants of the values
+    // and slots differ, so that no value waits on the stack for a later use.
+    unsigned const c_words = 40;
+    AssemblyItems items;
+    for (unsigned k = 0; k < c_words; ++k)
+    {
+        if (k % 2)
+            items.insert(items.end(), {push(100000 + k), op(I::DUP2), push(32 * k), op(I::ADD), op(I::MSTORE)});
+        else
+            items.insert(items.end(), {push(100000 + k), push(32 * k), op(I::DUP3), op(I::ADD), op(I::MSTORE)});
+        // Words that overlap their neighbours by 8 and 24 bytes.
+        if (k % 5 == 0)
+            items.insert(items.end(), {push(600000 + k), op(I::DUP2), push(32 * k + 8), op(I::ADD), op(I::MSTORE)});
+        items.insert(items.end(), {push(300000 + k), push(200000 + k), op(I::SSTORE), push(500000 + k), op(I::DUP2),
+                                   push(400000 + k), op(I::ADD), op(I::SSTORE)});
+    }
+    for (unsigned k = 0; k < c_words; k += 10)
+        items.insert(items.end(), {op(I::DUP1), push(32 * k + 16), op(I::ADD), op(I::MLOAD), push(200003 + k), op(I::SSTORE),
+                                   push(200009 + k), op(I::SLOAD), op(I::DUP2), push(400000 + k), op(I::ADD), op(I::SLOAD),
+                                   op(I::ADD), op(I::POP), push(7), push(32 * k), op(I::DUP3), op(I::ADD), op(I::MSTORE)});
+    items.insert(items.end(),
+                 {push(64), op(I::DUP2), op(I::KECCAK256), op(I::DUP2), push(96), op(I::ADD), op(I::DUP3), push(32), op(I::ADD),
+                  op(I::SUB), op(I::ADD), op(I::DUP3), push(3), op(I::ADD), push(5), op(I::SUB), op(I::MUL)});
+
+    // Storage at constant slots only, each written with the value on the stack or a constant, then read back.
+    AssemblyItems constantSlots;
+    for (unsigned k = 0; k < c_words; ++k)
+        constantSlots.insert(constantSlots.end(), {op(I::DUP1), push(700000 + 3 * k), op(I::SSTORE)});
+    for (unsigned k = 0; k < c_words; k += 7)
+        constantSlots.insert(constantSlots.end(), {push(800000 + k), push(700000 + 3 * k + 1), op(I::SSTORE),
+                                                   push(700000 + 3 * k), op(I::SLOAD), op(I::POP)});
+
+    auto optimise = [](AssemblyItems const& _items, bool _askRules)
+    {
+        auto classes = std::make_shared<ExpressionClasses>();
+        if (_askRules)
+            classes->checkpoint();
+        KnownState state(classes);
+        CommonSubexpressionEliminator eliminator(state);
+        EXPECT_EQ(eliminator.feedItems(_items.begin(), _items.end(), false), _items.end());
+        AssemblyItems code = eliminator.getOptimisedItems();
+        return std::make_pair(classes, code);
+    };
+    for (AssemblyItems const& block : {items, constantSlots})
+    {
+        auto const [recorded, recordedCode] = optimise(block, false);
+        auto const [ruled, ruledCode] = optimise(block, true);
+        EXPECT_EQ(recordedCode, ruledCode);
+        ASSERT_EQ(recorded->size(), ruled->size());
+        for (Id id = 0; id < recorded->size(); ++id)
+        {
+            auto const& a = recorded->representative(id);
+            auto const& b = ruled->representative(id);
+            ASSERT_TRUE(a.item && b.item) << id;
+            EXPECT_TRUE(a == b && a.item->location() == b.item->location()) << id;
+        }
+    }
+    // Every slot differs from every other, so each is written once, and the loads read what is known.
+    AssemblyItems const code = optimise(constantSlots, false).second;
+    EXPECT_EQ(std::count(code.begin(), code.end(), op(I::SSTORE)), c_words + 6);
+    EXPECT_EQ(std::count(code.begin(), code.end(), op(I::SLOAD)), 0);
+}
