@@ -20,7 +20,9 @@
 #include <set>
 #include <stack>
 #include <string>
+#include <string_view>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -76,6 +78,7 @@ public:
     {
         m_inheritanceHierarchy = _hierarchy;
         m_virtualFunctions.clear();
+        m_hierarchyMembersByName.reset();
     }
 
     CompilerContext& operator<<(zol::AssemblyItem const& _item);
@@ -134,6 +137,7 @@ public:
         m_inheritanceHierarchy.clear();
         m_inheritanceHierarchy.shrink_to_fit();
         m_virtualFunctions.clear();
+        m_hierarchyMembersByName.reset();
     }
     bool isStateVariable(Declaration const* _declaration) const { return m_stateVariables.count(_declaration); }
     std::pair<u256, unsigned> storageLocationOfVariable(Declaration const& _declaration) const;
@@ -245,6 +249,19 @@ private:
 
     using LowLevelFunctionRequest = std::tuple<std::string, unsigned, unsigned, LowLevelFunctionGenerator>;
 
+    /// The functions (constructors left out) and modifiers of the hierarchy under each name, most derived first,
+    /// each function with the position of its contract in the hierarchy, and the position of each contract. A
+    /// lookup by name then costs what the name's own overrides and overloads cost, not a walk over every function
+    /// of every contract.
+    struct HierarchyMembersByName
+    {
+        std::unordered_map<ContractDefinition const*, size_t> positions;
+        std::unordered_map<std::string_view, std::vector<std::pair<size_t, FunctionDefinition const*>>> functions;
+        /// Only the first modifier of each name, which is what an invocation reaches.
+        std::unordered_map<std::string_view, ModifierDefinition const*> modifiers;
+    };
+    HierarchyMembersByName const& hierarchyMembersByName() const;
+
     /// Compiles a block of routines (see `appendInlineAssembly`).
     void appendRoutines(std::string const& _routines);
     /// The first function from `_start` on in the hierarchy that `_function` overrides or is.
@@ -268,6 +285,8 @@ private:
     std::vector<ContractDefinition const*> m_inheritanceHierarchy;
     /// What `resolveVirtualFunction` found for each function, for this hierarchy.
     std::map<FunctionDefinition const*, FunctionDefinition const*> m_virtualFunctions;
+    /// Built on the first lookup, for this hierarchy.
+    mutable std::unique_ptr<HierarchyMembersByName> m_hierarchyMembersByName;
     std::stack<ASTNode const*> m_visitedNodes;
     CompilerContext* m_runtimeContext = nullptr;
     size_t m_runtimeSub = size_t(-1);

@@ -7,7 +7,7 @@
 
 #include <libcore/Assertions.h>
 
-#include <algorithm>
+#include <memory>
 
 using namespace dev;
 using namespace dev::corvel;
@@ -120,10 +120,9 @@ ModifierDefinition const& CompilerContext::resolveVirtualFunctionModifier(Modifi
     if (isLibraryMember(_modifier))
         return _modifier;
     internalAssert(!m_inheritanceHierarchy.empty(), "No inheritance hierarchy set.");
-    for (ContractDefinition const* contract : m_inheritanceHierarchy)
-        for (ModifierDefinition const* modifier : contract->functionModifiers())
-            if (modifier->name() == _modifier.name())
-                return *modifier;
+    auto const& modifiers = hierarchyMembersByName().modifiers;
+    if (auto found = modifiers.find(_modifier.name()); found != modifiers.end())
+        return *found->second;
     internalAssert(false, "Function modifier " + _modifier.name() + " not found in inheritance hierarchy.");
     return _modifier;
 }
@@ -160,26 +159,51 @@ FunctionDefinition const& CompilerContext::resolveVirtualFunction(FunctionDefini
                                                                   std::vector<ContractDefinition const*>::const_iterator _start)
 {
     std::string const& name = _function.name();
-    FunctionTypePointer functionType;
-    for (auto it = _start; it != m_inheritanceHierarchy.end(); ++it)
-        for (FunctionDefinition const* function : (*it)->definedFunctions())
+    auto const& functions = hierarchyMembersByName().functions;
+    auto const sameName = functions.find(name);
+    if (sameName != functions.end())
+    {
+        size_t const startPosition = size_t(_start - m_inheritanceHierarchy.begin());
+        FunctionTypePointer functionType;
+        for (auto const& [position, function] : sameName->second)
         {
-            // Names first: building function types is the expensive part.
-            if (function->name() != name || function->isConstructor())
+            if (position < startPosition)
                 continue;
+            // Built only for a name that has a candidate: function types are the expensive part.
             if (!functionType)
                 functionType = internalFunctionType(_function);
             if (internalFunctionType(*function)->hasEqualArgumentTypes(*functionType))
                 return *function;
         }
+    }
     internalAssert(false, "Super function " + name + " not found.");
     return _function;
+}
+
+CompilerContext::HierarchyMembersByName const& CompilerContext::hierarchyMembersByName() const
+{
+    if (!m_hierarchyMembersByName)
+    {
+        auto members = std::make_unique<HierarchyMembersByName>();
+        for (size_t position = 0; position < m_inheritanceHierarchy.size(); ++position)
+        {
+            members->positions.emplace(m_inheritanceHierarchy[position], position);
+            for (FunctionDefinition const* function : m_inheritanceHierarchy[position]->definedFunctions())
+                if (!function->isConstructor())
+                    members->functions[function->name()].emplace_back(position, function);
+            for (ModifierDefinition const* modifier : m_inheritanceHierarchy[position]->functionModifiers())
+                members->modifiers.emplace(modifier->name(), modifier);
+        }
+        m_hierarchyMembersByName = std::move(members);
+    }
+    return *m_hierarchyMembersByName;
 }
 
 std::vector<ContractDefinition const*>::const_iterator CompilerContext::superContract(ContractDefinition const& _contract) const
 {
     internalAssert(!m_inheritanceHierarchy.empty(), "No inheritance hierarchy set.");
-    auto it = std::find(m_inheritanceHierarchy.begin(), m_inheritanceHierarchy.end(), &_contract);
-    internalAssert(it != m_inheritanceHierarchy.end(), "Base not found in inheritance hierarchy.");
-    return it + 1;
+    auto const& positions = hierarchyMembersByName().positions;
+    auto const found = positions.find(&_contract);
+    internalAssert(found != positions.end(), "Base not found in inheritance hierarchy.");
+    return m_inheritanceHierarchy.begin() + std::ptrdiff_t(found->second) + 1;
 }
