@@ -249,16 +249,22 @@ private:
 
     using LowLevelFunctionRequest = std::tuple<std::string, unsigned, unsigned, LowLevelFunctionGenerator>;
 
-    /// The functions (constructors left out) and modifiers of the hierarchy under each name, most derived first,
-    /// each function with the position of its contract in the hierarchy, and the position of each contract. A
+    /// The functions (constructors left out) and modifiers of the hierarchy sorted by name, most derived first
+    /// within a name, each with the position of its contract in the hierarchy, and the position of each contract. A
     /// lookup by name then costs what the name's own overrides and overloads cost, not a walk over every function
     /// of every contract.
     struct HierarchyMembersByName
     {
+        template<class Member>
+        struct Entry
+        {
+            std::string_view name;
+            size_t position;
+            Member const* member;
+        };
         std::unordered_map<ContractDefinition const*, size_t> positions;
-        std::unordered_map<std::string_view, std::vector<std::pair<size_t, FunctionDefinition const*>>> functions;
-        /// Only the first modifier of each name, which is what an invocation reaches.
-        std::unordered_map<std::string_view, ModifierDefinition const*> modifiers;
+        std::vector<Entry<FunctionDefinition>> functions;
+        std::vector<Entry<ModifierDefinition>> modifiers;
     };
     HierarchyMembersByName const& hierarchyMembersByName() const;
 

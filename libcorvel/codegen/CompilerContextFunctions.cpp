@@ -7,7 +7,9 @@
 
 #include <libcore/Assertions.h>
 
+#include <algorithm>
 #include <memory>
+#include <span>
 
 using namespace dev;
 using namespace dev::corvel;
@@ -27,6 +29,32 @@ FunctionTypePointer internalFunctionType(FunctionDefinition const& _function)
     if (FunctionTypePointer type = _function.functionType(true))
         return type;
     return std::make_shared<FunctionType>(_function, true);
+}
+
+/// Orders the entries of the members by name, and finds a name among them.
+struct ByName
+{
+    static std::string_view name(std::string_view _name) { return _name; }
+    template<class Entry>
+    static std::string_view name(Entry const& _entry)
+    {
+        return _entry.name;
+    }
+    bool operator()(auto const& _a, auto const& _b) const { return name(_a) < name(_b); }
+};
+
+/// Keeps the hierarchy order within a name.
+template<class Entries>
+void sortByName(Entries& _entries)
+{
+    std::stable_sort(_entries.begin(), _entries.end(), ByName{});
+}
+
+template<class Entries>
+std::span<typename Entries::value_type const> membersNamed(Entries const& _entries, std::string_view _name)
+{
+    auto const [begin, end] = std::equal_range(_entries.begin(), _entries.end(), _name, ByName{});
+    return {begin, end};
 }
 
 } // namespace
@@ -120,9 +148,9 @@ ModifierDefinition const& CompilerContext::resolveVirtualFunctionModifier(Modifi
     if (isLibraryMember(_modifier))
         return _modifier;
     internalAssert(!m_inheritanceHierarchy.empty(), "No inheritance hierarchy set.");
-    auto const& modifiers = hierarchyMembersByName().modifiers;
-    if (auto found = modifiers.find(_modifier.name()); found != modifiers.end())
-        return *found->second;
+    auto const sameName = membersNamed(hierarchyMembersByName().modifiers, _modifier.name());
+    if (!sameName.empty())
+        return *sameName.front().member;
     internalAssert(false, "Function modifier " + _modifier.name() + " not found in inheritance hierarchy.");
     return _modifier;
 }
@@ -159,22 +187,17 @@ FunctionDefinition const& CompilerContext::resolveVirtualFunction(FunctionDefini
                                                                   std::vector<ContractDefinition const*>::const_iterator _start)
 {
     std::string const& name = _function.name();
-    auto const& functions = hierarchyMembersByName().functions;
-    auto const sameName = functions.find(name);
-    if (sameName != functions.end())
+    size_t const startPosition = size_t(_start - m_inheritanceHierarchy.begin());
+    FunctionTypePointer functionType;
+    for (auto const& [_, position, function] : membersNamed(hierarchyMembersByName().functions, name))
     {
-        size_t const startPosition = size_t(_start - m_inheritanceHierarchy.begin());
-        FunctionTypePointer functionType;
-        for (auto const& [position, function] : sameName->second)
-        {
-            if (position < startPosition)
-                continue;
-            // Built only for a name that has a candidate: function types are the expensive part.
-            if (!functionType)
-                functionType = internalFunctionType(_function);
-            if (internalFunctionType(*function)->hasEqualArgumentTypes(*functionType))
-                return *function;
-        }
+        if (position < startPosition)
+            continue;
+        // Built only for a name that has a candidate: function types are the expensive part.
+        if (!functionType)
+            functionType = internalFunctionType(_function);
+        if (internalFunctionType(*function)->hasEqualArgumentTypes(*functionType))
+            return *function;
     }
     internalAssert(false, "Super function " + name + " not found.");
     return _function;
@@ -190,10 +213,12 @@ CompilerContext::HierarchyMembersByName const& CompilerContext::hierarchyMembers
             members->positions.emplace(m_inheritanceHierarchy[position], position);
             for (FunctionDefinition const* function : m_inheritanceHierarchy[position]->definedFunctions())
                 if (!function->isConstructor())
-                    members->functions[function->name()].emplace_back(position, function);
+                    members->functions.push_back({function->name(), position, function});
             for (ModifierDefinition const* modifier : m_inheritanceHierarchy[position]->functionModifiers())
-                members->modifiers.emplace(modifier->name(), modifier);
+                members->modifiers.push_back({modifier->name(), position, modifier});
         }
+        sortByName(members->functions);
+        sortByName(members->modifiers);
         m_hierarchyMembersByName = std::move(members);
     }
     return *m_hierarchyMembersByName;
