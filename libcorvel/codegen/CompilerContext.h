@@ -79,6 +79,7 @@ public:
         m_inheritanceHierarchy = _hierarchy;
         m_virtualFunctions.clear();
         m_hierarchyMembersByName.reset();
+        m_hierarchyPositions.clear();
     }
 
     CompilerContext& operator<<(zol::AssemblyItem const& _item);
@@ -138,6 +139,7 @@ public:
         m_inheritanceHierarchy.shrink_to_fit();
         m_virtualFunctions.clear();
         m_hierarchyMembersByName.reset();
+        m_hierarchyPositions = {};
     }
     bool isStateVariable(Declaration const* _declaration) const { return m_stateVariables.count(_declaration); }
     std::pair<u256, unsigned> storageLocationOfVariable(Declaration const& _declaration) const;
@@ -250,9 +252,8 @@ private:
     using LowLevelFunctionRequest = std::tuple<std::string, unsigned, unsigned, LowLevelFunctionGenerator>;
 
     /// The functions (constructors left out) and modifiers of the hierarchy sorted by name, most derived first
-    /// within a name, each with the position of its contract in the hierarchy, and the position of each contract. A
-    /// lookup by name then costs what the name's own overrides and overloads cost, not a walk over every function
-    /// of every contract.
+    /// within a name, each with the position of its contract in the hierarchy. A lookup by name then costs what the
+    /// name's own overrides and overloads cost, not a walk over every function of every contract.
     struct HierarchyMembersByName
     {
         template<class Member>
@@ -262,7 +263,6 @@ private:
             size_t position;
             Member const* member;
         };
-        std::unordered_map<ContractDefinition const*, size_t> positions;
         std::vector<Entry<FunctionDefinition>> functions;
         std::vector<Entry<ModifierDefinition>> modifiers;
     };
@@ -291,8 +291,10 @@ private:
     std::vector<ContractDefinition const*> m_inheritanceHierarchy;
     /// What `resolveVirtualFunction` found for each function, for this hierarchy.
     std::map<FunctionDefinition const*, FunctionDefinition const*> m_virtualFunctions;
-    /// Built on the first lookup, for this hierarchy.
+    /// Built on the first lookup by name, for this hierarchy.
     mutable std::unique_ptr<HierarchyMembersByName> m_hierarchyMembersByName;
+    /// The position of each contract in the hierarchy, built on the first request for a base's position.
+    mutable std::unordered_map<ContractDefinition const*, size_t> m_hierarchyPositions;
     std::stack<ASTNode const*> m_visitedNodes;
     CompilerContext* m_runtimeContext = nullptr;
     size_t m_runtimeSub = size_t(-1);

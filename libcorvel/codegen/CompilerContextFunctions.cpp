@@ -43,7 +43,7 @@ struct ByName
     bool operator()(auto const& _a, auto const& _b) const { return name(_a) < name(_b); }
 };
 
-/// Keeps the hierarchy order within a name.
+/// Keeps the hierarchy order, and so the order of positions, within a name.
 template<class Entries>
 void sortByName(Entries& _entries)
 {
@@ -188,16 +188,17 @@ FunctionDefinition const& CompilerContext::resolveVirtualFunction(FunctionDefini
 {
     std::string const& name = _function.name();
     size_t const startPosition = size_t(_start - m_inheritanceHierarchy.begin());
+    auto const sameName = membersNamed(hierarchyMembersByName().functions, name);
+    auto const fromStart = std::partition_point(sameName.begin(), sameName.end(),
+                                                [&](auto const& _entry) { return _entry.position < startPosition; });
     FunctionTypePointer functionType;
-    for (auto const& [_, position, function] : membersNamed(hierarchyMembersByName().functions, name))
+    for (auto const& candidate : std::span(fromStart, sameName.end()))
     {
-        if (position < startPosition)
-            continue;
         // Built only for a name that has a candidate: function types are the expensive part.
         if (!functionType)
             functionType = internalFunctionType(_function);
-        if (internalFunctionType(*function)->hasEqualArgumentTypes(*functionType))
-            return *function;
+        if (internalFunctionType(*candidate.member)->hasEqualArgumentTypes(*functionType))
+            return *candidate.member;
     }
     internalAssert(false, "Super function " + name + " not found.");
     return _function;
@@ -210,7 +211,6 @@ CompilerContext::HierarchyMembersByName const& CompilerContext::hierarchyMembers
         auto members = std::make_unique<HierarchyMembersByName>();
         for (size_t position = 0; position < m_inheritanceHierarchy.size(); ++position)
         {
-            members->positions.emplace(m_inheritanceHierarchy[position], position);
             for (FunctionDefinition const* function : m_inheritanceHierarchy[position]->definedFunctions())
                 if (!function->isConstructor())
                     members->functions.push_back({function->name(), position, function});
@@ -227,8 +227,13 @@ CompilerContext::HierarchyMembersByName const& CompilerContext::hierarchyMembers
 std::vector<ContractDefinition const*>::const_iterator CompilerContext::superContract(ContractDefinition const& _contract) const
 {
     internalAssert(!m_inheritanceHierarchy.empty(), "No inheritance hierarchy set.");
-    auto const& positions = hierarchyMembersByName().positions;
-    auto const found = positions.find(&_contract);
-    internalAssert(found != positions.end(), "Base not found in inheritance hierarchy.");
+    // The contract being compiled is asked for most, and needs no table.
+    if (m_inheritanceHierarchy.front() == &_contract)
+        return m_inheritanceHierarchy.begin() + 1;
+    if (m_hierarchyPositions.empty())
+        for (size_t position = 0; position < m_inheritanceHierarchy.size(); ++position)
+            m_hierarchyPositions.emplace(m_inheritanceHierarchy[position], position);
+    auto const found = m_hierarchyPositions.find(&_contract);
+    internalAssert(found != m_hierarchyPositions.end(), "Base not found in inheritance hierarchy.");
     return m_inheritanceHierarchy.begin() + std::ptrdiff_t(found->second) + 1;
 }
