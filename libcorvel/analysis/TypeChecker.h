@@ -154,6 +154,9 @@ private:
     /// A contract that reached no cycle when its dependencies were last tested, while no dependency has been added
     /// since; null when there is none. Only `addCreatedContract` adds dependencies, and it keeps this true.
     ContractDefinition const* m_acyclicContract = nullptr;
+    /// What `abstractFunctionsOf` gave for each contract created so far: it depends only on the contract's
+    /// declarations and bases.
+    std::map<ContractDefinition const*, std::vector<FunctionDefinition const*>> m_abstractFunctionsOfCreated;
     OrvixVersion m_orvixVersion;
     bool m_insideEmitStatement = false;
     ErrorReporter& m_errorReporter;

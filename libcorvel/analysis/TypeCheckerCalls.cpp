@@ -366,8 +366,11 @@ void TypeChecker::endVisit(NewExpression const& _newExpression)
             m_errorReporter.fatalTypeError(_newExpression.location(), "Identifier is not a contract.");
         if (contract->contractKind() == ContractDefinition::ContractKind::Interface)
             m_errorReporter.fatalTypeError(_newExpression.location(), "Cannot instantiate an interface.");
-        // A contract defined later has not been checked yet, so its list is computed here.
-        std::vector<FunctionDefinition const*> const abstractFunctions = abstractFunctionsOf(*contract);
+        // A contract defined later has not been checked yet, so its list is computed here, once.
+        auto knownAbstract = m_abstractFunctionsOfCreated.find(contract);
+        if (knownAbstract == m_abstractFunctionsOfCreated.end())
+            knownAbstract = m_abstractFunctionsOfCreated.emplace(contract, abstractFunctionsOf(*contract)).first;
+        std::vector<FunctionDefinition const*> const& abstractFunctions = knownAbstract->second;
         if (!abstractFunctions.empty())
         {
             SecondarySourceLocation missing;
