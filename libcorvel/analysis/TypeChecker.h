@@ -131,6 +131,9 @@ private:
 
     bool contractDependenciesAreCyclic(ContractDefinition const& _contract,
                                        std::set<ContractDefinition const*> const& _seenContracts) const;
+    /// Adds `_created` to the current contract's dependencies and tells whether a cycle of dependencies is now
+    /// reachable from the current contract.
+    bool addCreatedContract(ContractDefinition const& _created);
 
     // Shared operations.
     void expectType(Expression const& _expression, Type const& _expectedType);
@@ -145,6 +148,15 @@ private:
                                                     "\"pragma experimental ABIEncoderV2;\" to enable the feature.";
 
     ContractDefinition const* m_currentContract = nullptr;
+    /// Contracts that reach a cycle of dependencies. The graph only grows while contracts are checked, so a
+    /// contract stays in this set.
+    std::set<ContractDefinition const*> m_contractsReachingCycle;
+    /// A contract that reached no cycle when its dependencies were last tested, while no dependency has been added
+    /// since; null when there is none. Only `addCreatedContract` adds dependencies, and it keeps this true.
+    ContractDefinition const* m_acyclicContract = nullptr;
+    /// What `abstractFunctionsOf` gave for each contract created so far: it depends only on the contract's
+    /// declarations and bases.
+    std::map<ContractDefinition const*, std::vector<FunctionDefinition const*>> m_abstractFunctionsOfCreated;
     OrvixVersion m_orvixVersion;
     bool m_insideEmitStatement = false;
     ErrorReporter& m_errorReporter;

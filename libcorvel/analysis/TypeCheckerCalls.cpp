@@ -38,7 +38,8 @@ bool encodesArguments(FunctionType::Kind _kind)
            _kind == FunctionType::Kind::Creation || _kind == FunctionType::Kind::Event;
 }
 
-bool cyclic(ContractDefinition const& _contract, std::set<ContractDefinition const*> const& _path,
+/// `_path` holds the contracts on the way to `_contract`, and holds them again on return.
+bool cyclic(ContractDefinition const& _contract, std::set<ContractDefinition const*>& _path,
             std::set<ContractDefinition const*>& _acyclic)
 {
     if (_path.count(&_contract))
@@ -46,11 +47,14 @@ bool cyclic(ContractDefinition const& _contract, std::set<ContractDefinition con
     // A contract searched to the end without a cycle reaches none from any path: the graph is fixed during one test.
     if (_acyclic.count(&_contract))
         return false;
-    std::set<ContractDefinition const*> path = _path;
-    path.insert(&_contract);
+    _path.insert(&_contract);
     for (ContractDefinition const* dependency : _contract.annotation().contractDependencies)
-        if (cyclic(*dependency, path, _acyclic))
+        if (cyclic(*dependency, _path, _acyclic))
+        {
+            _path.erase(&_contract);
             return true;
+        }
+    _path.erase(&_contract);
     _acyclic.insert(&_contract);
     return false;
 }
@@ -362,8 +366,11 @@ void TypeChecker::endVisit(NewExpression const& _newExpression)
             m_errorReporter.fatalTypeError(_newExpression.location(), "Identifier is not a contract.");
         if (contract->contractKind() == ContractDefinition::ContractKind::Interface)
             m_errorReporter.fatalTypeError(_newExpression.location(), "Cannot instantiate an interface.");
-        // A contract defined later has not been checked yet, so its list is computed here.
-        std::vector<FunctionDefinition const*> const abstractFunctions = abstractFunctionsOf(*contract);
+        // A contract defined later has not been checked yet, so its list is computed here, once.
+        auto knownAbstract = m_abstractFunctionsOfCreated.find(contract);
+        if (knownAbstract == m_abstractFunctionsOfCreated.end())
+            knownAbstract = m_abstractFunctionsOfCreated.emplace(contract, abstractFunctionsOf(*contract)).first;
+        std::vector<FunctionDefinition const*> const& abstractFunctions = knownAbstract->second;
         if (!abstractFunctions.empty())
         {
             SecondarySourceLocation missing;
@@ -377,9 +384,8 @@ void TypeChecker::endVisit(NewExpression const& _newExpression)
             m_errorReporter.typeError(_newExpression.location(),
                                       "Contract with internal constructor cannot be created directly.");
         internalAssert(m_currentContract, "");
-        m_currentContract->annotation().contractDependencies.insert(contract);
         internalAssert(!contract->annotation().linearizedBaseContracts.empty(), "Linearized base contracts not yet available.");
-        if (contractDependenciesAreCyclic(*m_currentContract, {}))
+        if (addCreatedContract(*contract))
             m_errorReporter.typeError(_newExpression.location(), "Circular reference for contract creation (cannot "
                                                                  "create instance of derived or same contract).");
         auto const& contractType =
@@ -407,6 +413,26 @@ void TypeChecker::endVisit(NewExpression const& _newExpression)
 bool TypeChecker::contractDependenciesAreCyclic(ContractDefinition const& _contract,
                                                 std::set<ContractDefinition const*> const& _seenContracts) const
 {
+    std::set<ContractDefinition const*> path = _seenContracts;
     std::set<ContractDefinition const*> acyclic;
-    return cyclic(_contract, _seenContracts, acyclic);
+    return cyclic(_contract, path, acyclic);
+}
+
+bool TypeChecker::addCreatedContract(ContractDefinition const& _created)
+{
+    bool const added = m_currentContract->annotation().contractDependencies.insert(&_created).second;
+    bool reachesCycle = m_contractsReachingCycle.count(m_currentContract) > 0;
+    if (!reachesCycle)
+    {
+        if (m_acyclicContract == m_currentContract)
+            // Nothing the current contract reached before is on a cycle, so a cycle now runs through the new
+            // dependency: it reaches one, or reaches the current contract.
+            reachesCycle = added && contractDependenciesAreCyclic(_created, {m_currentContract});
+        else
+            reachesCycle = contractDependenciesAreCyclic(*m_currentContract, {});
+    }
+    if (reachesCycle)
+        m_contractsReachingCycle.insert(m_currentContract);
+    m_acyclicContract = reachesCycle ? nullptr : m_currentContract;
+    return reachesCycle;
 }

@@ -20,7 +20,9 @@
 #include <set>
 #include <stack>
 #include <string>
+#include <string_view>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -76,6 +78,8 @@ public:
     {
         m_inheritanceHierarchy = _hierarchy;
         m_virtualFunctions.clear();
+        m_hierarchyMembersByName.reset();
+        m_hierarchyPositions.clear();
     }
 
     CompilerContext& operator<<(zol::AssemblyItem const& _item);
@@ -134,6 +138,8 @@ public:
         m_inheritanceHierarchy.clear();
         m_inheritanceHierarchy.shrink_to_fit();
         m_virtualFunctions.clear();
+        m_hierarchyMembersByName.reset();
+        m_hierarchyPositions = {};
     }
     bool isStateVariable(Declaration const* _declaration) const { return m_stateVariables.count(_declaration); }
     std::pair<u256, unsigned> storageLocationOfVariable(Declaration const& _declaration) const;
@@ -245,6 +251,23 @@ private:
 
     using LowLevelFunctionRequest = std::tuple<std::string, unsigned, unsigned, LowLevelFunctionGenerator>;
 
+    /// The functions (constructors left out) and modifiers of the hierarchy sorted by name, most derived first
+    /// within a name, each with the position of its contract in the hierarchy. A lookup by name then costs what the
+    /// name's own overrides and overloads cost, not a walk over every function of every contract.
+    struct HierarchyMembersByName
+    {
+        template<class Member>
+        struct Entry
+        {
+            std::string_view name;
+            size_t position;
+            Member const* member;
+        };
+        std::vector<Entry<FunctionDefinition>> functions;
+        std::vector<Entry<ModifierDefinition>> modifiers;
+    };
+    HierarchyMembersByName const& hierarchyMembersByName() const;
+
     /// Compiles a block of routines (see `appendInlineAssembly`).
     void appendRoutines(std::string const& _routines);
     /// The first function from `_start` on in the hierarchy that `_function` overrides or is.
@@ -268,6 +291,10 @@ private:
     std::vector<ContractDefinition const*> m_inheritanceHierarchy;
     /// What `resolveVirtualFunction` found for each function, for this hierarchy.
     std::map<FunctionDefinition const*, FunctionDefinition const*> m_virtualFunctions;
+    /// Built on the first lookup by name, for this hierarchy.
+    mutable std::unique_ptr<HierarchyMembersByName> m_hierarchyMembersByName;
+    /// The position of each contract in the hierarchy, built on the first request for a base's position.
+    mutable std::unordered_map<ContractDefinition const*, size_t> m_hierarchyPositions;
     std::stack<ASTNode const*> m_visitedNodes;
     CompilerContext* m_runtimeContext = nullptr;
     size_t m_runtimeSub = size_t(-1);

@@ -8,6 +8,8 @@
 #include <libcore/Assertions.h>
 
 #include <algorithm>
+#include <memory>
+#include <span>
 
 using namespace dev;
 using namespace dev::corvel;
@@ -27,6 +29,32 @@ FunctionTypePointer internalFunctionType(FunctionDefinition const& _function)
     if (FunctionTypePointer type = _function.functionType(true))
         return type;
     return std::make_shared<FunctionType>(_function, true);
+}
+
+/// Orders the entries of the members by name, and finds a name among them.
+struct ByName
+{
+    static std::string_view name(std::string_view _name) { return _name; }
+    template<class Entry>
+    static std::string_view name(Entry const& _entry)
+    {
+        return _entry.name;
+    }
+    bool operator()(auto const& _a, auto const& _b) const { return name(_a) < name(_b); }
+};
+
+/// Keeps the hierarchy order, and so the order of positions, within a name.
+template<class Entries>
+void sortByName(Entries& _entries)
+{
+    std::stable_sort(_entries.begin(), _entries.end(), ByName{});
+}
+
+template<class Entries>
+std::span<typename Entries::value_type const> membersNamed(Entries const& _entries, std::string_view _name)
+{
+    auto const [begin, end] = std::equal_range(_entries.begin(), _entries.end(), _name, ByName{});
+    return {begin, end};
 }
 
 } // namespace
@@ -120,10 +148,9 @@ ModifierDefinition const& CompilerContext::resolveVirtualFunctionModifier(Modifi
     if (isLibraryMember(_modifier))
         return _modifier;
     internalAssert(!m_inheritanceHierarchy.empty(), "No inheritance hierarchy set.");
-    for (ContractDefinition const* contract : m_inheritanceHierarchy)
-        for (ModifierDefinition const* modifier : contract->functionModifiers())
-            if (modifier->name() == _modifier.name())
-                return *modifier;
+    auto const sameName = membersNamed(hierarchyMembersByName().modifiers, _modifier.name());
+    if (!sameName.empty())
+        return *sameName.front().member;
     internalAssert(false, "Function modifier " + _modifier.name() + " not found in inheritance hierarchy.");
     return _modifier;
 }
@@ -160,26 +187,53 @@ FunctionDefinition const& CompilerContext::resolveVirtualFunction(FunctionDefini
                                                                   std::vector<ContractDefinition const*>::const_iterator _start)
 {
     std::string const& name = _function.name();
+    size_t const startPosition = size_t(_start - m_inheritanceHierarchy.begin());
+    auto const sameName = membersNamed(hierarchyMembersByName().functions, name);
+    auto const fromStart = std::partition_point(sameName.begin(), sameName.end(),
+                                                [&](auto const& _entry) { return _entry.position < startPosition; });
     FunctionTypePointer functionType;
-    for (auto it = _start; it != m_inheritanceHierarchy.end(); ++it)
-        for (FunctionDefinition const* function : (*it)->definedFunctions())
-        {
-            // Names first: building function types is the expensive part.
-            if (function->name() != name || function->isConstructor())
-                continue;
-            if (!functionType)
-                functionType = internalFunctionType(_function);
-            if (internalFunctionType(*function)->hasEqualArgumentTypes(*functionType))
-                return *function;
-        }
+    for (auto const& candidate : std::span(fromStart, sameName.end()))
+    {
+        // Built only for a name that has a candidate: function types are the expensive part.
+        if (!functionType)
+            functionType = internalFunctionType(_function);
+        if (internalFunctionType(*candidate.member)->hasEqualArgumentTypes(*functionType))
+            return *candidate.member;
+    }
     internalAssert(false, "Super function " + name + " not found.");
     return _function;
+}
+
+CompilerContext::HierarchyMembersByName const& CompilerContext::hierarchyMembersByName() const
+{
+    if (!m_hierarchyMembersByName)
+    {
+        auto members = std::make_unique<HierarchyMembersByName>();
+        for (size_t position = 0; position < m_inheritanceHierarchy.size(); ++position)
+        {
+            for (FunctionDefinition const* function : m_inheritanceHierarchy[position]->definedFunctions())
+                if (!function->isConstructor())
+                    members->functions.push_back({function->name(), position, function});
+            for (ModifierDefinition const* modifier : m_inheritanceHierarchy[position]->functionModifiers())
+                members->modifiers.push_back({modifier->name(), position, modifier});
+        }
+        sortByName(members->functions);
+        sortByName(members->modifiers);
+        m_hierarchyMembersByName = std::move(members);
+    }
+    return *m_hierarchyMembersByName;
 }
 
 std::vector<ContractDefinition const*>::const_iterator CompilerContext::superContract(ContractDefinition const& _contract) const
 {
     internalAssert(!m_inheritanceHierarchy.empty(), "No inheritance hierarchy set.");
-    auto it = std::find(m_inheritanceHierarchy.begin(), m_inheritanceHierarchy.end(), &_contract);
-    internalAssert(it != m_inheritanceHierarchy.end(), "Base not found in inheritance hierarchy.");
-    return it + 1;
+    // The contract being compiled is asked for most, and needs no table.
+    if (m_inheritanceHierarchy.front() == &_contract)
+        return m_inheritanceHierarchy.begin() + 1;
+    if (m_hierarchyPositions.empty())
+        for (size_t position = 0; position < m_inheritanceHierarchy.size(); ++position)
+            m_hierarchyPositions.emplace(m_inheritanceHierarchy[position], position);
+    auto const found = m_hierarchyPositions.find(&_contract);
+    internalAssert(found != m_hierarchyPositions.end(), "Base not found in inheritance hierarchy.");
+    return m_inheritanceHierarchy.begin() + std::ptrdiff_t(found->second) + 1;
 }

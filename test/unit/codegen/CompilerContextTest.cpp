@@ -478,6 +478,14 @@ TEST(CompilerContext, inheritanceLookups)
     EXPECT_EQ(context.nextConstructor(source.contract("A")), nullptr);
     EXPECT_EQ(&context.resolveVirtualFunctionModifier(source.modifier("A", "m")), &source.modifier("C", "m"));
 
+    // Another hierarchy forgets what the lookups of the last one found.
+    context.setInheritanceHierarchy(source.hierarchy("B"));
+    EXPECT_EQ(&context.resolveVirtualFunction(afBool), &afBool);
+    EXPECT_EQ(&context.resolveVirtualFunctionModifier(source.modifier("A", "m")), &source.modifier("A", "m"));
+    EXPECT_EQ(&context.superFunction(afUint, source.contract("B")), &afUint);
+    EXPECT_THROW(context.superFunction(afUint, source.contract("C")), InternalCompilerError);
+    context.setInheritanceHierarchy(source.hierarchy("C"));
+
     try
     {
         context.compiledContract(source.contract("A"));

@@ -107,6 +107,23 @@ TEST(ContractCompiler, frameOfSeventeenSlots)
     EXPECT_EQ(tooDeep.place.rfind("function f(", 0), 0u) << tooDeep.place;
 }
 
+TEST(ContractCompiler, functionsNamedOnlyInDeadCode)
+{
+    // Code after a return is compiled, and every function it names with it, even though the optimiser drops that
+    // code later; a function that nothing names is not compiled. g's frame of 18 slots shows which is which.
+    std::string g = "function g() internal pure { ";
+    for (unsigned i = 0; i < 17; ++i)
+        g += "uint v" + std::to_string(i) + "; ";
+    g += "} ";
+    EXPECT_EQ(refusal("contract C { function f() public pure { } " + g + "}").message, "(compiled)");
+    for (std::string const named : {"g();", "function() internal pure p = g; p;", "assembly { pop(g) }"})
+    {
+        Refusal const tooDeep = refusal("contract C { function f() public pure { return; " + named + " } " + g + "}");
+        EXPECT_EQ(tooDeep.message, "Stack too deep, try removing local variables.") << named;
+        EXPECT_EQ(tooDeep.place.rfind("function g(", 0), 0u) << named << ": " << tooDeep.place;
+    }
+}
+
 TEST(ContractCompiler, modifierExpansionsAreBounded)
 {
     // Every modifier with two placeholders doubles the rest of the chain: ten give 1023 expansions, eleven 2047.
