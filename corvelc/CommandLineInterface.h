@@ -12,6 +12,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,9 @@ private:
     std::map<std::string, std::string> m_sources;
     /// Absolute directories, compared element by element with the canonical form of a requested path.
     std::vector<boost::filesystem::path> m_allowedPaths;
+    /// The paths given to `allowCanonical` so far: each remapping may name the same target, and a canonical path
+    /// costs several system calls.
+    std::set<std::string> m_canonicallyAllowed;
     std::unique_ptr<CompilerStack> m_compiler;
     OrvixVersion m_orvixVersion;
     /// The identities given by --libraries.
