@@ -329,6 +329,29 @@ string outputDirectory(string _path)
     return _path;
 }
 
+/// Takes at once the run of input files and remappings at the front of the arguments, each as the option library
+/// would take it by itself, which it does by erasing the first argument of the whole list: n of them cost n^2.
+/// "--", an option and anything else starting with "-" but "-" itself are left to the library. So is a single
+/// argument: the library asks its parsers about the one argument after an option to learn whether it is the
+/// option's value, and only an answer of none lets it be one.
+vector<po::option> takePositionalRun(vector<string>& _arguments)
+{
+    auto const isPositional = [](string const& _argument) { return _argument == "-" || !_argument.starts_with('-'); };
+    auto const end = find_if_not(_arguments.begin(), _arguments.end(), isPositional);
+    if (end - _arguments.begin() < 2)
+        return {};
+    vector<po::option> run;
+    run.reserve(size_t(end - _arguments.begin()));
+    for (auto argument = _arguments.begin(); argument != end; ++argument)
+    {
+        po::option& option = run.emplace_back();
+        option.value.push_back(*argument);
+        option.original_tokens.push_back(*argument);
+    }
+    _arguments.erase(_arguments.begin(), end);
+    return run;
+}
+
 } // namespace
 
 namespace dev::corvel
@@ -438,6 +461,7 @@ bool CommandLineInterface::parseArguments(int _argc, char** _argv)
         po::command_line_parser parser(_argc, _argv);
         parser.style(po::command_line_style::default_style & ~po::command_line_style::allow_guessing);
         parser.options(allOptions).positional(filesPositions);
+        parser.extra_style_parser(takePositionalRun);
         po::store(parser.run(), m_options);
     }
     catch (po::error const& _exception)
@@ -697,6 +721,8 @@ bool CommandLineInterface::readInputFilesAndConfigureRemappings()
 
 void CommandLineInterface::allowCanonical(boost::filesystem::path const& _path)
 {
+    if (!m_canonicallyAllowed.insert(_path.string()).second)
+        return;
     m_allowedPaths.add(weaklyCanonicalFilesystemPath(_path));
 }
 

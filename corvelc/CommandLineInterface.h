@@ -13,6 +13,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,9 @@ private:
     std::map<std::string, std::string> m_sources;
     /// Compared element by element with the canonical form of a requested path.
     AllowedDirectories m_allowedPaths;
+    /// The paths given to `allowCanonical` so far: each remapping may name the same target, and a canonical path
+    /// costs several system calls.
+    std::set<std::string> m_canonicallyAllowed;
     std::unique_ptr<CompilerStack> m_compiler;
     OrvixVersion m_orvixVersion;
     /// The identities given by --libraries.

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -162,6 +163,12 @@ private:
     ErrorReporter& m_errorReporter;
     /// Variables whose own type was refused a storage layout; a contract's layout names no variable twice.
     std::set<VariableDeclaration const*> m_variablesTooLargeForStorage;
+
+    struct OverloadIndex;
+    /// The index of the overloads of a name, made when a call first resolves against them, so that a call tries
+    /// only those that may take its arguments.
+    OverloadIndex const& overloadIndex(std::vector<Declaration const*> const& _overloads);
+    std::map<std::vector<Declaration const*>, std::shared_ptr<OverloadIndex const>> m_overloadIndices;
 };
 
 } // namespace dev::corvel

@@ -8,6 +8,9 @@
 
 #include <libcore/Assertions.h>
 
+#include <optional>
+#include <tuple>
+
 using namespace dev;
 using namespace dev::corvel;
 
@@ -41,7 +44,66 @@ bool assignsToMapping(Expression const& _component)
     return !variable || !variable->isLocalVariable();
 }
 
+/// The shape of an array that takes part in overload resolution: its kind, whether its length is dynamic, and its
+/// length. An array converts implicitly only to an array of the same kind, and, unless the target is a storage
+/// variable itself (which takes any shorter array by copying), only to one of the same dynamic or static length.
+using ArrayShape = std::tuple<bool, bool, bool, u256>;
+
+std::optional<ArrayShape> arrayShape(Type const& _type)
+{
+    auto const* array = dynamic_cast<ArrayType const*>(&_type);
+    if (!array)
+        return std::nullopt;
+    return ArrayShape{array->isByteArray(), array->isString(), array->isDynamicallySized(),
+                      array->isDynamicallySized() ? u256(0) : array->length()};
+}
+
+/// The shape a first parameter demands of an array argument, none when it may take arrays of other shapes too.
+std::optional<ArrayShape> demandedShape(TypePointers const& _parameters)
+{
+    if (_parameters.empty())
+        return std::nullopt;
+    auto const* array = dynamic_cast<ArrayType const*>(_parameters.front().get());
+    if (!array || (array->location() == DataLocation::Storage && !array->isPointer()))
+        return std::nullopt;
+    return arrayShape(*array);
+}
+
 } // namespace
+
+/// The overloads of one name, sorted by the shape their first parameter demands of an array argument.
+struct TypeChecker::OverloadIndex
+{
+    using Overloads = std::vector<std::pair<Declaration const*, FunctionTypePointer>>;
+    /// By number of parameters and demanded shape.
+    std::map<std::pair<size_t, ArrayShape>, Overloads> byArrayShape;
+    /// Those that demand no shape.
+    Overloads others;
+};
+
+TypeChecker::OverloadIndex const& TypeChecker::overloadIndex(std::vector<Declaration const*> const& _overloads)
+{
+    auto known = m_overloadIndices.find(_overloads);
+    if (known != m_overloadIndices.end())
+        return *known->second;
+    auto built = std::make_shared<OverloadIndex>();
+    OverloadIndex& index = *built;
+    for (Declaration const* declaration : _overloads)
+    {
+        // A public state variable shares its name with functions but cannot be called internally.
+        FunctionTypePointer functionType = declaration->functionType(true);
+        if (!functionType)
+            continue;
+        TypePointers const parameters = functionType->parameterTypes();
+        std::optional<ArrayShape> shape =
+            functionType->takesArbitraryParameters() || functionType->bound() ? std::nullopt : demandedShape(parameters);
+        if (shape)
+            index.byArrayShape[{parameters.size(), *shape}].emplace_back(declaration, functionType);
+        else
+            index.others.emplace_back(declaration, functionType);
+    }
+    return *m_overloadIndices.emplace(_overloads, std::move(built)).first->second;
+}
 
 bool TypeChecker::visit(Identifier const& _identifier)
 {
@@ -67,14 +129,29 @@ bool TypeChecker::visit(Identifier const& _identifier)
             annotation.referencedDeclaration = overloads.front();
         else
         {
+            // Only the overloads that may take the arguments are tried: with an array first, those whose first
+            // parameter demands its shape and those that demand none. At most one may take them, so the order in
+            // which they are tried does not matter.
+            TypePointers const& arguments = *annotation.argumentTypes;
+            OverloadIndex const& index = overloadIndex(overloads);
             std::vector<Declaration const*> candidates;
-            for (Declaration const* declaration : overloads)
+            auto const tryAll = [&](OverloadIndex::Overloads const& _overloads)
             {
-                // A public state variable shares its name with functions but cannot be called internally.
-                FunctionTypePointer functionType = declaration->functionType(true);
-                if (functionType && functionType->canTakeArguments(*annotation.argumentTypes))
-                    candidates.push_back(declaration);
+                for (auto const& [declaration, functionType] : _overloads)
+                    if (functionType->canTakeArguments(arguments))
+                        candidates.push_back(declaration);
+            };
+            tryAll(index.others);
+            std::optional<ArrayShape> const shape =
+                arguments.empty() || !arguments.front() ? std::nullopt : arrayShape(*arguments.front());
+            if (shape)
+            {
+                if (auto sameShape = index.byArrayShape.find({arguments.size(), *shape}); sameShape != index.byArrayShape.end())
+                    tryAll(sameShape->second);
             }
+            else
+                for (auto const& [key, shaped] : index.byArrayShape)
+                    tryAll(shaped);
             if (candidates.empty())
                 m_errorReporter.fatalTypeError(_identifier.location(),
                                                "No matching declaration found after argument-dependent lookup.");

@@ -145,6 +145,15 @@ Json::Value ASTJsonConverter::typePointerToJson(TypePointer const& _type, bool _
     return description;
 }
 
+Json::Value ASTJsonConverter::typeDescriptions(TypePointer const& _type, bool _short) const
+{
+    if (!m_legacy)
+        return typePointerToJson(_type, _short);
+    Json::Value description(Json::objectValue);
+    description["typeString"] = _type ? Json::Value(_type->toString(_short)) : Json::Value();
+    return description;
+}
+
 Json::Value ASTJsonConverter::typePointerToJson(shared_ptr<TypePointers> const& _types)
 {
     if (!_types)
@@ -155,9 +164,9 @@ Json::Value ASTJsonConverter::typePointerToJson(shared_ptr<TypePointers> const& 
     return descriptions;
 }
 
-void ASTJsonConverter::appendExpressionAttributes(Attributes& _attributes, ExpressionAnnotation const& _annotation)
+void ASTJsonConverter::appendExpressionAttributes(Attributes& _attributes, ExpressionAnnotation const& _annotation) const
 {
-    _attributes.emplace_back("typeDescriptions", typePointerToJson(_annotation.type));
+    _attributes.emplace_back("typeDescriptions", typeDescriptions(_annotation.type));
     _attributes.emplace_back("isConstant", _annotation.isConstant);
     _attributes.emplace_back("isPure", _annotation.isPure);
     _attributes.emplace_back("isLValue", _annotation.isLValue);

@@ -94,6 +94,9 @@ public:
     static Json::Value idOrNull(ASTNode const* _node) { return _node ? Json::Value(nodeId(*_node)) : Json::Value(); }
     static Json::Value typePointerToJson(TypePointer const& _type, bool _short = false);
     static Json::Value typePointerToJson(std::shared_ptr<TypePointers> const& _types);
+    /// The "typeDescriptions" attribute of a node. The legacy form keeps only the type string, so its identifier,
+    /// whose text holds every digit of a number constant, is not made for it.
+    Json::Value typeDescriptions(TypePointer const& _type, bool _short = false) const;
     static std::string location(VariableDeclaration::Location _location);
     static std::string contractKind(ContractDefinition::ContractKind _kind);
     static std::string functionCallKind(FunctionCallKind _kind);
@@ -119,7 +122,7 @@ private:
     }
     static void appendMove(Json::Value& _array, Json::Value&& _value);
     static std::string namePathToString(std::vector<ASTString> const& _path);
-    static void appendExpressionAttributes(Attributes& _attributes, ExpressionAnnotation const& _annotation);
+    void appendExpressionAttributes(Attributes& _attributes, ExpressionAnnotation const& _annotation) const;
     Json::Value inlineAssemblyIdentifierToJson(
         std::pair<assembly::Identifier const*, InlineAssemblyAnnotation::ExternalIdentifierInfo> const& _info) const;
 

@@ -167,7 +167,7 @@ bool ASTJsonConverter::visit(VariableDeclaration const& _node)
     attributes.emplace_back("visibility", Declaration::visibilityToString(_node.visibility()));
     attributes.emplace_back("value", toJsonOrNull(_node.value().get()));
     attributes.emplace_back("scope", idOrNull(_node.scope()));
-    attributes.emplace_back("typeDescriptions", typePointerToJson(_node.annotation().type, true));
+    attributes.emplace_back("typeDescriptions", typeDescriptions(_node.annotation().type, true));
     if (m_inEvent)
         attributes.emplace_back("indexed", _node.isIndexed());
     setJsonNode(_node, "VariableDeclaration", std::move(attributes));
@@ -211,7 +211,7 @@ bool ASTJsonConverter::visit(ElementaryTypeName const& _node)
 {
     Attributes attributes;
     attributes.emplace_back("name", _node.typeName().toString());
-    attributes.emplace_back("typeDescriptions", typePointerToJson(_node.annotation().type, true));
+    attributes.emplace_back("typeDescriptions", typeDescriptions(_node.annotation().type, true));
     setJsonNode(_node, "ElementaryTypeName", std::move(attributes));
     return false;
 }
@@ -223,7 +223,7 @@ bool ASTJsonConverter::visit(UserDefinedTypeName const& _node)
     attributes.emplace_back("name", namePathToString(_node.namePath()));
     attributes.emplace_back("referencedDeclaration", idOrNull(annotation.referencedDeclaration));
     attributes.emplace_back("contractScope", idOrNull(annotation.contractScope));
-    attributes.emplace_back("typeDescriptions", typePointerToJson(annotation.type, true));
+    attributes.emplace_back("typeDescriptions", typeDescriptions(annotation.type, true));
     setJsonNode(_node, "UserDefinedTypeName", std::move(attributes));
     return false;
 }
@@ -237,7 +237,7 @@ bool ASTJsonConverter::visit(FunctionTypeName const& _node)
     attributes.emplace_back(m_legacy ? "constant" : "isDeclaredConst", isConstOrView(_node.stateMutability()));
     attributes.emplace_back("parameterTypes", toJson(*_node.parameterTypeList()));
     attributes.emplace_back("returnParameterTypes", toJson(*_node.returnParameterTypeList()));
-    attributes.emplace_back("typeDescriptions", typePointerToJson(_node.annotation().type, true));
+    attributes.emplace_back("typeDescriptions", typeDescriptions(_node.annotation().type, true));
     setJsonNode(_node, "FunctionTypeName", std::move(attributes));
     return false;
 }
@@ -247,7 +247,7 @@ bool ASTJsonConverter::visit(Mapping const& _node)
     Attributes attributes;
     attributes.emplace_back("keyType", toJson(_node.keyType()));
     attributes.emplace_back("valueType", toJson(_node.valueType()));
-    attributes.emplace_back("typeDescriptions", typePointerToJson(_node.annotation().type, true));
+    attributes.emplace_back("typeDescriptions", typeDescriptions(_node.annotation().type, true));
     setJsonNode(_node, "Mapping", std::move(attributes));
     return false;
 }
@@ -257,7 +257,7 @@ bool ASTJsonConverter::visit(ArrayTypeName const& _node)
     Attributes attributes;
     attributes.emplace_back("baseType", toJson(_node.baseType()));
     attributes.emplace_back("length", toJsonOrNull(_node.length()));
-    attributes.emplace_back("typeDescriptions", typePointerToJson(_node.annotation().type, true));
+    attributes.emplace_back("typeDescriptions", typeDescriptions(_node.annotation().type, true));
     setJsonNode(_node, "ArrayTypeName", std::move(attributes));
     return false;
 }

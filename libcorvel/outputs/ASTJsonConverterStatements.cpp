@@ -247,7 +247,7 @@ bool ASTJsonConverter::visit(Identifier const& _node)
     attributes.emplace_back(m_legacy ? "value" : "name", _node.name());
     attributes.emplace_back("referencedDeclaration", idOrNull(annotation.referencedDeclaration));
     attributes.emplace_back("overloadedDeclarations", getContainerIds(annotation.overloadedDeclarations));
-    attributes.emplace_back("typeDescriptions", typePointerToJson(annotation.type));
+    attributes.emplace_back("typeDescriptions", typeDescriptions(annotation.type));
     attributes.emplace_back("argumentTypes", typePointerToJson(annotation.argumentTypes));
     setJsonNode(_node, "Identifier", std::move(attributes));
     return false;

@@ -388,10 +388,63 @@ std::optional<Rational> fold(Token::Value _operator, Rational const& _left, Rati
     }
 }
 
+/// Divisors up to this many bits get their reciprocal by one division; the division of the number library takes
+/// time in the square of the length, its multiplication less.
+constexpr unsigned c_directReciprocalBits = 8192;
+
+/// A power of ten by which the decimal text is split, with what divides by it in the time of two multiplications.
+struct Divisor
+{
+    explicit Divisor(bigint _value)
+        : value(std::move(_value))
+        , bits(mostSignificantBit(value) + 1)
+        , reciprocal(reciprocalOf(value, bits))
+    {
+    }
+
+    /// Within a few units of 2^(2 bits) / `_divisor`, `_bits` its length: the reciprocal of the divisor's upper
+    /// half, one Newton step from there.
+    static bigint reciprocalOf(bigint const& _divisor, unsigned _bits)
+    {
+        if (_bits <= c_directReciprocalBits)
+            return (bigint(1) << (2 * _bits)) / _divisor;
+        unsigned const dropped = _bits / 2 - 32;
+        bigint const upper = _divisor >> dropped;
+        bigint const estimate = reciprocalOf(upper, mostSignificantBit(upper) + 1) << dropped;
+        bigint const one = bigint(1) << (2 * _bits);
+        bigint const product = _divisor * estimate;
+        if (product <= one)
+            return estimate + ((estimate * (one - product)) >> (2 * _bits));
+        return estimate - ((estimate * (product - one)) >> (2 * _bits));
+    }
+
+    /// The quotient from the reciprocal, then corrected by the remainder, so that both are exact whatever the
+    /// estimate; it is off by a few units when `_number` is below the divisor squared.
+    void divide(bigint const& _number, bigint& _quotient, bigint& _remainder) const
+    {
+        _quotient = (_number * reciprocal) >> (2 * bits);
+        _remainder = _number - _quotient * value;
+        while (_remainder < 0)
+        {
+            --_quotient;
+            _remainder += value;
+        }
+        while (_remainder >= value)
+        {
+            ++_quotient;
+            _remainder -= value;
+        }
+    }
+
+    bigint value;
+    unsigned bits;
+    bigint reciprocal;
+};
+
 /// Appends the decimal digits of `_value`, which is below `_powers[_level]` squared, by writing its quotient and
-/// remainder by `_powers[_level]` in turn: two divisions by half-length numbers cost a fraction of the many divisions
-/// by a word that writing digit group after digit group takes. A padded part keeps its leading zeros.
-void appendDecimalDigits(bigint const& _value, int _level, bool _padded, std::vector<bigint> const& _powers, std::string& _text)
+/// remainder by `_powers[_level]` in turn, so that the time follows the cost of the multiplications of the largest
+/// parts. A padded part keeps its leading zeros.
+void appendDecimalDigits(bigint const& _value, int _level, bool _padded, std::vector<Divisor> const& _powers, std::string& _text)
 {
     if (_level < 0)
     {
@@ -401,14 +454,14 @@ void appendDecimalDigits(bigint const& _value, int _level, bool _padded, std::ve
         _text += digits;
         return;
     }
-    if (!_padded && _value < _powers[size_t(_level)])
+    if (!_padded && _value < _powers[size_t(_level)].value)
     {
         appendDecimalDigits(_value, _level - 1, false, _powers, _text);
         return;
     }
     bigint high;
     bigint low;
-    boost::multiprecision::divide_qr(_value, _powers[size_t(_level)], high, low);
+    _powers[size_t(_level)].divide(_value, high, low);
     appendDecimalDigits(high, _level - 1, _padded, _powers, _text);
     appendDecimalDigits(low, _level - 1, true, _powers, _text);
 }
@@ -417,11 +470,12 @@ void appendDecimalDigits(bigint const& _value, int _level, bool _padded, std::ve
 std::string decimalText(bigint const& _number)
 {
     bigint const magnitude = absolute(_number);
-    std::vector<bigint> powers{boost::multiprecision::pow(bigint(10), unsigned(c_directDigits))};
-    if (magnitude < powers.front())
+    std::vector<Divisor> powers;
+    powers.emplace_back(boost::multiprecision::pow(bigint(10), unsigned(c_directDigits)));
+    if (magnitude < powers.front().value)
         return _number.str();
-    while (powers.back() * powers.back() <= magnitude)
-        powers.push_back(powers.back() * powers.back());
+    while (powers.back().value * powers.back().value <= magnitude)
+        powers.emplace_back(powers.back().value * powers.back().value);
     std::string text = _number < 0 ? "-" : "";
     appendDecimalDigits(magnitude, int(powers.size()) - 1, false, powers, text);
     return text;
@@ -450,7 +504,15 @@ std::string shortenedLongNumber(bigint const& _number)
     }
     size_t const length = size_t(exponent) + 1 + (_number < 0 ? 1 : 0);
     unsigned const leadingDigits = _number < 0 ? 3 : 4;
-    bigint const leading = magnitude / boost::multiprecision::pow(bigint(10), exponent + 1 - leadingDigits);
+    bigint const divisor = power / boost::multiprecision::pow(bigint(10), leadingDigits - 1);
+    // The leading digits from the upper bits of both numbers, then checked against the whole ones: a long division
+    // would take time in the square of the length.
+    unsigned const shift = mostSignificantBit(divisor) > 128 ? mostSignificantBit(divisor) - 128 : 0;
+    bigint leading = (magnitude >> shift) / (divisor >> shift);
+    while (leading * divisor > magnitude)
+        --leading;
+    while ((leading + 1) * divisor <= magnitude)
+        ++leading;
     std::string trailing = bigint(magnitude % 10000).str();
     trailing.insert(0, 4 - trailing.size(), '0');
     return (_number < 0 ? "-" : "") + leading.str() + "...(" + std::to_string(length - 8) + " digits omitted)..." + trailing;

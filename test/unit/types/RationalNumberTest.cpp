@@ -129,6 +129,11 @@ TEST(RationalNumbers, longLiteralValues)
                   "t_rational_" + bigint(digits.substr(digits.find_first_not_of('0'))).str() + "_by_1");
     for (std::string const& digits : {"f" + mixedDigits(20001, 16), "1" + mixedDigits(20000, 16)})
         EXPECT_EQ(constant("0x" + digits)->richIdentifier(), "t_rational_" + bigint("0x" + digits).str() + "_by_1");
+    // Powers of ten and the numbers just below them, about the lengths at which the text is split in halves: each
+    // half is a quotient or a remainder that the division must get exactly.
+    for (size_t length : {256u, 512u, 2048u, 2467u, 4096u, 9865u, 16384u, 32768u})
+        for (std::string const& digits : {power10(length), std::string(length, '9')})
+            EXPECT_EQ(constant(digits)->richIdentifier(), "t_rational_" + bigint(digits).str() + "_by_1");
 
     // clang-format off
     LiteralCase const cases[] = {
@@ -283,7 +288,8 @@ TEST(RationalNumbers, texts)
     // Numbers of many thousand digits are shortened without writing every digit: the count of digits comes from the
     // highest bit, off by one on either side of a power of ten.
     for (std::string const& digits :
-         {power10(30000), std::string(30000, '9'), "1" + std::string(29999, '0') + "7", "4" + mixedDigits(40000, 10)})
+         {power10(30000), std::string(30000, '9'), "1" + std::string(29999, '0') + "7", "4" + mixedDigits(40000, 10),
+          "1234" + std::string(29996, '9'), "9999" + std::string(29996, '0')})
     {
         SCOPED_TRACE(digits.size());
         std::string const omitted = "...(" + std::to_string(digits.size() - 8) + " digits omitted)...";
