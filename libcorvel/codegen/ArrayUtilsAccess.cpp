@@ -378,10 +378,22 @@ void copyStorageArrayToMemory(CompilerContext& _context, ArrayType const& _sourc
 
 } // namespace
 
+bool ArrayUtils::encodesToNoBytes(Type const& _type)
+{
+    auto const* array = dynamic_cast<ArrayType const*>(&_type);
+    return array && !array->isDynamicallySized() && (array->length() == 0 || encodesToNoBytes(*array->baseType()));
+}
+
 void ArrayUtils::copyArrayToMemory(ArrayType const& _sourceType, bool _padToWordBoundaries) const
 {
     Type const& baseType = *_sourceType.baseType();
     unimplementedAssert(!baseType.isDynamicallySized(), "Nested dynamic arrays not implemented here.");
+    if (!_sourceType.isByteArray() && encodesToNoBytes(baseType))
+    {
+        // However long the array, its elements write nothing: the target is the end.
+        CompilerUtils(m_context).popStackSlots(_sourceType.sizeOnStack()); // target
+        return;
+    }
     internalAssert(_sourceType.isByteArray() || memoryElementSize(_sourceType) >= 0x20,
                    "Array element of less than a word in memory.");
     switch (_sourceType.location())
