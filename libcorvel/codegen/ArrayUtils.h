@@ -25,9 +25,6 @@ public:
     void copyArrayToStorage(ArrayType const& _targetType, ArrayType const& _sourceType) const;
     /// Stack: target src [len] -> end
     void copyArrayToMemory(ArrayType const& _sourceType, bool _padToWordBoundaries = true) const;
-    /// Whether a value of the type takes no bytes in the ABI encoding: a static array of no elements, or of values
-    /// that take none in turn, such as uint[0][3].
-    static bool encodesToNoBytes(Type const& _type);
 
     /// Whether data of this array that comes from outside must be cleaned element by element: its elements (or
     /// those of its nested static arrays) are value types narrower than a word.

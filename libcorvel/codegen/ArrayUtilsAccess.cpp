@@ -378,12 +378,6 @@ void copyStorageArrayToMemory(CompilerContext& _context, ArrayType const& _sourc
 
 } // namespace
 
-bool ArrayUtils::encodesToNoBytes(Type const& _type)
-{
-    auto const* array = dynamic_cast<ArrayType const*>(&_type);
-    return array && !array->isDynamicallySized() && (array->length() == 0 || encodesToNoBytes(*array->baseType()));
-}
-
 void ArrayUtils::copyArrayToMemory(ArrayType const& _sourceType, bool _padToWordBoundaries) const
 {
     Type const& baseType = *_sourceType.baseType();

@@ -2,9 +2,9 @@
 
 #include <libcorvel/codegen/ExpressionCompiler.h>
 
-#include <libcorvel/codegen/ArrayUtils.h>
 #include <libcorvel/codegen/CompilerContext.h>
 #include <libcorvel/codegen/StackReach.h>
+#include <libcorvel/codegen/abi/MemoryBounds.h>
 
 #include <libcorvel/ast/AST.h>
 #include <libcorvel/ast/Types.h>
@@ -105,7 +105,7 @@ void appendReturnValues(CompilerContext& _context, Kind _kind, ReturnShape const
             // Static return data of no bytes comes only from values that encode to none, such as uint[0].
             internalAssert(_returns.expectedSize > 0 ||
                                std::all_of(_returns.types.begin(), _returns.types.end(),
-                                           [](TypePointer const& _type) { return ArrayUtils::encodesToNoBytes(*_type); }),
+                                           [](TypePointer const& _type) { return encodesToNoBytes(*_type); }),
                            "");
         if (_haveReturndata)
             _context << Instruction::RETURNDATASIZE;
