@@ -382,6 +382,12 @@ void ArrayUtils::copyArrayToMemory(ArrayType const& _sourceType, bool _padToWord
 {
     Type const& baseType = *_sourceType.baseType();
     unimplementedAssert(!baseType.isDynamicallySized(), "Nested dynamic arrays not implemented here.");
+    if (!_sourceType.isByteArray() && encodesToNoBytes(baseType))
+    {
+        // However long the array, its elements write nothing: the target is the end.
+        CompilerUtils(m_context).popStackSlots(_sourceType.sizeOnStack()); // target
+        return;
+    }
     internalAssert(_sourceType.isByteArray() || memoryElementSize(_sourceType) >= 0x20,
                    "Array element of less than a word in memory.");
     switch (_sourceType.location())

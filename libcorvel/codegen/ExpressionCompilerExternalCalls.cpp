@@ -4,6 +4,7 @@
 
 #include <libcorvel/codegen/CompilerContext.h>
 #include <libcorvel/codegen/StackReach.h>
+#include <libcorvel/codegen/abi/MemoryBounds.h>
 
 #include <libcorvel/ast/AST.h>
 #include <libcorvel/ast/Types.h>
@@ -11,6 +12,8 @@
 #include <liborvixasm/GasCosts.h>
 
 #include <libcore/Assertions.h>
+
+#include <algorithm>
 
 using namespace dev;
 using namespace dev::corvel;
@@ -99,7 +102,11 @@ void appendReturnValues(CompilerContext& _context, Kind _kind, ReturnShape const
         if (_returns.dynamic)
             _context.appendInlineAssembly("{ returndatacopy(return_data_start, 0, returndatasize()) }", {"return_data_start"});
         else
-            internalAssert(_returns.expectedSize > 0, "");
+            // Static return data of no bytes comes only from values that encode to none, such as uint[0].
+            internalAssert(_returns.expectedSize > 0 ||
+                               std::all_of(_returns.types.begin(), _returns.types.end(),
+                                           [](TypePointer const& _type) { return encodesToNoBytes(*_type); }),
+                           "");
         if (_haveReturndata)
             _context << Instruction::RETURNDATASIZE;
         else

@@ -1,6 +1,7 @@
 // The tuple decoder and the decoders of single values. The encoded data comes from outside, so every offset and
 // length is checked against the end of the data before it is followed, and broken data reverts without data.
 #include <libcorvel/codegen/abi/ABIFunctions.h>
+#include <libcorvel/codegen/abi/MemoryBounds.h>
 
 #include <libcorvel/ast/AST.h>
 #include <libcorvel/ast/Types.h>
@@ -143,8 +144,8 @@ std::string ABIFunctions::abiDecodingFunctionArray(ArrayType const& _type, bool 
             Type const& base = *_type.baseType();
             bool const dynamicBase = base.isDynamicallyEncoded();
             std::string const decoder = abiDecodingFunction(base, _fromMemory, false);
-            // A trailing empty static array may start right at the end of the data.
-            bool const staticEmpty = !_type.isDynamicallySized() && _type.length() == 0;
+            // A trailing static array of no bytes, such as uint[0][2], may start right at the end of the data.
+            bool const staticEmpty = !_type.isDynamicallySized() && encodesToNoBytes(_type);
             // Dynamic elements are reached through offset words, one word each, which must lie inside the data too.
             std::string const elementSize = dynamicBase ? "0x20" : hexNumber(base.calldataEncodedSize());
             std::string elementPos;

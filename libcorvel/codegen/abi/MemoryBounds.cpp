@@ -2,6 +2,7 @@
 
 #include <libcorvel/ast/Types.h>
 
+#include <algorithm>
 #include <unordered_map>
 
 using namespace dev;
@@ -70,6 +71,18 @@ bigint dev::corvel::copiedElementSize(Type const& _type)
 bigint dev::corvel::encodedElementSize(Type const& _type)
 {
     return ElementSizes(Form::Encoded).element(_type);
+}
+
+bool dev::corvel::encodesToNoBytes(Type const& _type)
+{
+    if (auto const* structType = dynamic_cast<StructType const*>(&_type))
+    {
+        // A struct reaches itself only through a dynamic array or a mapping, where the walk stops.
+        TypePointers const members = structType->memoryMemberTypes();
+        return std::all_of(members.begin(), members.end(), [](TypePointer const& _member) { return encodesToNoBytes(*_member); });
+    }
+    auto const* array = dynamic_cast<ArrayType const*>(&_type);
+    return array && !array->isDynamicallySized() && (array->length() == 0 || encodesToNoBytes(*array->baseType()));
 }
 
 std::optional<u256> dev::corvel::memoryLengthBound(ArrayType const& _array, bigint const& _elementSize, unsigned _headerSize)

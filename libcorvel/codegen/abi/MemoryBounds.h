@@ -21,6 +21,9 @@ bigint copiedElementSize(Type const& _type);
 /// Bytes that the encoding of a value of `_type` takes as an element of an array: for a dynamically encoded type
 /// the offset word in the head and the tail, every dynamic array in it empty (its length word alone).
 bigint encodedElementSize(Type const& _type);
+/// Whether a value of `_type` takes no bytes in the encoding: a static array of no elements, or of values that take
+/// none in turn, such as uint[0][3], and a struct of such members.
+bool encodesToNoBytes(Type const& _type);
 /// The largest length of `_array` whose elements, `_elementSize` bytes each, and `_headerSize` bytes more fit in
 /// 2^64 bytes; nothing for a static length that fits or for elements of no bytes, which need no check.
 std::optional<u256> memoryLengthBound(ArrayType const& _array, bigint const& _elementSize, unsigned _headerSize);
