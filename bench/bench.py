@@ -756,7 +756,12 @@ Flag = collections.namedtuple("Flag", "reason growth")
 Flag.__doc__ = "Why a family is flagged in one mode, and whether for a growth (which a second measurement may undo)."
 
 
-def verdict(family, runs):
+def natural(family, mode_name):
+    """Why the family's growth in this mode is the construct's own, or None."""
+    return family.nature if family.natural_in is None or mode_name in family.natural_in else None
+
+
+def verdict(family, mode_name, runs):
     """The Flag of a family's runs at its sizes in one mode, or None."""
     if family.form == "limit":
         if any(run.ok or family.error not in run.diagnostics for run in runs):
@@ -774,7 +779,7 @@ def verdict(family, runs):
         grown.append("time")
     if last.memory / first.memory > limit:
         grown.append("memory")
-    if not grown or family.nature:
+    if not grown or natural(family, mode_name):
         return None
     return Flag(f"{' and '.join(grown)} grow faster than {what}", True)
 
@@ -789,7 +794,8 @@ def describe(family, sizes, mode_name, runs, reason):
     if len(runs) > 1:
         line += (f"  growth s {seconds[-1] / max(seconds[0], 1e-3):5.1f} MiB {memory[-1] / memory[0]:4.1f}"
                  f" out {output[-1] / output[0] if output[0] else float('inf'):5.1f}")
-    return line + (f"  FLAGGED: {reason}" if reason else f"  (by nature: {family.nature})" if family.nature else "")
+    nature = natural(family, mode_name)
+    return line + (f"  FLAGGED: {reason}" if reason else f"  (by nature: {nature})" if nature else "")
 
 
 def run_families(corvelc, options, folder):
@@ -823,7 +829,7 @@ def run_families(corvelc, options, folder):
                       flush=True)
         # A flagged growth is measured twice more at the first and the last size before it is believed.
         again = {id(row): [pool.submit(compile_least, *row[2][k], row[4], 2) for k in (0, -1)]
-                 for row in rows if (verdict(row[0], row[5]) or Flag("", False)).growth}
+                 for row in rows if (verdict(row[0], row[3], row[5]) or Flag("", False)).growth}
         for row in rows:
             if id(row) in again:
                 first, last = (job.result() for job in again[id(row)])
@@ -833,7 +839,7 @@ def run_families(corvelc, options, folder):
 
     flagged = set()
     for family, sizes, _, name, _, runs in rows:
-        flag = verdict(family, runs)
+        flag = verdict(family, name, runs)
         if flag:
             flagged.add((family.name, family.form))
         if flag or options.verbose:

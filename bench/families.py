@@ -14,10 +14,20 @@ for the one after and `$n` for n itself.
 """
 from collections import namedtuple
 
-Family = namedtuple("Family", "name form n build nature error", defaults=(None, None))
+Family = namedtuple("Family", "name form n build nature error natural_in", defaults=(None, None, None))
 Family.__doc__ = """A family: its name, form, the n at which 4n takes about a second in the slowest mode, the function
-that writes the program of size n, why its growth is the construct's own (then it is never flagged) and, for the
-`limit` form, the text of the error it must end with."""
+that writes the program of size n, why its growth is the construct's own (then it is not flagged), for the `limit`
+form the text of the error it must end with and, where that growth is only some modes' own, the names of those
+modes."""
+
+# The modes that estimate gas: their path search is the one the gas-estimate output is defined by.
+GAS_MODES = ("--gas", "--optimize --gas", "standard JSON")
+# The modes that run the optimiser's common-subexpression step.
+OPTIMISED_MODES = ("--optimize --bin", "--optimize --gas", "standard JSON")
+# Why n conditions in a row cost the square in the gas estimate. A path that is not queued walks on through every
+# join below its fork without meeting the highest-gas record of the join, so the path of each fork is followed to
+# the end of the function; the meter's bound on steps ends the growth at a few hundred conditions.
+BRANCHES_PRICED = "the gas estimate follows the path of each of the n forks to the end: n^2 / 2 items until its step bound"
 
 Program = namedtuple("Program", "sources arguments settings named", defaults=((), None, None))
 Program.__doc__ = """The sources of one program, by name, with the arguments that the command line adds before the
@@ -104,7 +114,8 @@ FAMILIES = [
     Family("statement.expression", "repeat", 2700, lambda n: function(each(n, "y += $i;"))),
     Family("statement.block", "repeat", 1700, lambda n: function(each(n, "{ y += $i; }"))),
     Family("statement.block", "nest", 240, lambda n: function(nested(n, "{ y += $i; ", "", "}"))),
-    Family("statement.if", "repeat", 350, lambda n: function(each(n, "if (x == $i) y += $q;"))),
+    Family("statement.if", "repeat", 350, lambda n: function(each(n, "if (x == $i) y += $q;")),
+           nature=BRANCHES_PRICED, natural_in=GAS_MODES),
     Family("statement.if", "nest", 140, lambda n: function(nested(n, "if (x > $i) { y += $i; ", "", "}"))),
     Family("statement.if-else", "repeat", 730, lambda n: function(each(n, "if (x == $i) y += $q; else y -= $i;"))),
     Family("statement.else-if", "chain", 290, lambda n: function(each(n, "if (x == $i) y = $q; else", " ") + " y = 0;")),
@@ -180,7 +191,8 @@ FAMILIES = [
     Family("expression.increment", "repeat", 1700, lambda n: function(each(n, "y++; ++x;"))),
     Family("expression.delete", "repeat", 1700, lambda n: function(each(n, "delete y; y = $i;"))),
     Family("expression.and-or", "chain", 250,
-           lambda n: function("y = " + each(n, "(x > $i)", " && ") + " || " + each(n, "(x == $i)", " || ") + " ? 1 : 0;")),
+           lambda n: function("y = " + each(n, "(x > $i)", " && ") + " || " + each(n, "(x == $i)", " || ") + " ? 1 : 0;"),
+           nature=BRANCHES_PRICED, natural_in=GAS_MODES),
     Family("expression.and-or", "nest", 60,
            lambda n: function("y = " + nested(n, "x > $i && (x == $i || ", "true", ")") + " ? 1 : 0;")),
     Family("expression.member", "repeat", 1200,
@@ -193,7 +205,9 @@ FAMILIES = [
            lambda n: function(each(n, "y += uint(msg.sender) + block.number + msg.value;"))),
     Family("expression.index", "repeat", 970, lambda n: function(each(n, "y += a[$i % 100];"), "    uint[100] a;")),
     Family("expression.index", "nest", 100, lambda n: function("y = " + nested(n, "a[", "1", "]") + ";", "    uint[] a;")),
-    Family("expression.mapping", "repeat", 220, lambda n: function(each(n, "m[x + $i] = y;"), "    mapping(uint => uint) m;")),
+    Family("expression.mapping", "repeat", 220, lambda n: function(each(n, "m[x + $i] = y;"), "    mapping(uint => uint) m;"),
+           nature="each store is compared with every slot known in its block, and the difference of two hashes is a new "
+                  "expression that no rule folds: n^2 / 2 expressions", natural_in=OPTIMISED_MODES),
     Family("expression.mapping", "nest", 300,
            lambda n: function("y = m" + "[x]" * n + ";", "    " + nested(n, "mapping(uint => ", "uint", ")") + " m;")),
     Family("expression.conversion", "repeat", 930, lambda n: function(each(n, "y += uint(uint8(x + $i));"))),
@@ -222,9 +236,11 @@ FAMILIES = [
     Family("literal.string-length", "repeat", 540000,
            lambda n: function('s = "' + "ab" * (n // 2) + '";', "    string s;")),
     Family("literal.hex-string", "repeat", 300, lambda n: function(each(n, lambda i: f'b = hex"00ff{i:04x}";'), "    bytes b;")),
-    Family("literal.bool", "repeat", 420, lambda n: function(each(n, "if (true != (x == $i)) y++;"))),
+    Family("literal.bool", "repeat", 420, lambda n: function(each(n, "if (true != (x == $i)) y++;")),
+           nature=BRANCHES_PRICED, natural_in=GAS_MODES),
     Family("literal.identity", "repeat", 340,
-           lambda n: function(each(n, "if (msg.sender == identity($i)) y++;"))),
+           lambda n: function(each(n, "if (msg.sender == identity($i)) y++;")),
+           nature=BRANCHES_PRICED, natural_in=GAS_MODES),
 
     # Declarations.
     Family("declaration.state-variable", "repeat", 270, lambda n: contract(each(n, "uint v$i = $i;", "\n    "))),
@@ -371,7 +387,8 @@ FAMILIES = [
     Family("assembly.for", "repeat", 1000, lambda n: assembly(each(n, "for { } lt(y, $i) { y := add(y, 1) } { }", " "))),
     Family("assembly.for", "nest", 210,
            lambda n: assembly(nested(n, "for { } lt(x, $i) { x := add(x, 1) } { ", "y := add(y, 1) ", "}"))),
-    Family("assembly.if", "repeat", 680, lambda n: assembly(each(n, "if eq(x, $i) { y := $q }", " "))),
+    Family("assembly.if", "repeat", 680, lambda n: assembly(each(n, "if eq(x, $i) { y := $q }", " ")),
+           nature=BRANCHES_PRICED, natural_in=GAS_MODES),
     Family("assembly.if", "nest", 250, lambda n: assembly(nested(n, "if gt(x, $i) { y := add(y, 1) ", "", "}"))),
     Family("assembly.variable-access", "repeat", 5100,
            lambda n: assembly(each(n, "sstore(s_slot, add(sload(s_slot), $i))", " "), "    uint s;")),
