@@ -319,6 +319,13 @@ array const c_treeOutputs{
     TreeOutput{g_argAstCompactJson, "JSON AST (compact format):", SyntaxTreeForm::CompactJson},
 };
 
+/// The form a tree output is written in: with --ast-compact-json given as well, --ast-json gives the compact form too.
+SyntaxTreeForm writtenForm(TreeOutput const& _tree, po::variables_map const& _options)
+{
+    return _tree.form == SyntaxTreeForm::LegacyJson && _options.count(g_argAstCompactJson) ? SyntaxTreeForm::CompactJson
+                                                                                           : _tree.form;
+}
+
 string const c_combinedJsonFile = "combined.json";
 
 /// The output directory's text without trailing separators, so that "out/" names the directory "out".
@@ -809,97 +816,107 @@ bool CommandLineInterface::needsHumanTargetedStdout() const
 
 void CommandLineInterface::outputCompilationResults()
 {
-    if (m_options.count(g_argOutputDir) && !outputFileNamesDistinct())
+    bool const toFiles = m_options.count(g_argOutputDir) > 0;
+    OutputPlan const plan = planOutputs();
+    if (toFiles && !outputFileNamesDistinct(plan))
     {
         m_outputError = true;
         return;
     }
 
-    zol::StringMap const& sources = m_sources;
-    if (m_options.count(g_argCombinedJson))
+    if (toFiles)
+        for (PlannedOutput const& file : plan.runFiles)
+            createFile(file.fileName, file.content());
+    else
     {
-        vector<string> const items = splitAtCommas(m_options[g_argCombinedJson].as<string>());
-        string const document =
-            combinedJson(*m_compiler, m_sources, set<string>(items.begin(), items.end()), m_options.count(g_argPrettyJson) > 0);
-        if (m_options.count(g_argOutputDir))
-            createFile(c_combinedJsonFile, document);
-        else
-            cout << document << endl;
+        if (m_options.count(g_argCombinedJson))
+            cout << combinedJsonDocument() << endl;
+        for (TreeOutput const& tree : c_treeOutputs)
+            if (m_options.count(tree.option))
+                outputSyntaxTrees(writtenForm(tree, m_options), tree.title, *m_compiler, m_sources, m_orvixVersion, cout);
     }
 
-    auto toFile = [this](string const& _name, string const& _data) { createFile(_name, _data); };
-    function<void(string const&, string const&)> const fileWriter =
-        m_options.count(g_argOutputDir) ? function<void(string const&, string const&)>(toFile) : nullptr;
-    for (TreeOutput const& tree : c_treeOutputs)
-        if (m_options.count(tree.option))
-        {
-            // With --ast-compact-json given as well, --ast-json prints the compact form too.
-            bool const compact = tree.form == SyntaxTreeForm::LegacyJson && m_options.count(g_argAstCompactJson);
-            outputSyntaxTrees(compact ? SyntaxTreeForm::CompactJson : tree.form, tree.title, *m_compiler, m_sources,
-                              m_orvixVersion, fileWriter, cout);
-        }
-
     bool const headers = needsHumanTargetedStdout();
-    for (string const& contract : m_compiler->contractNames())
+    for (ContractOutputs const& contract : plan.contracts)
     {
         if (headers)
-            cout << endl << "======= " << contract << " =======" << endl;
-        string const friendlyName = m_compiler->filesystemFriendlyName(contract);
-
-        if (AssemblyOutput const* assembly = selectedAssembly(m_options))
-            writeOutput("Orvix assembly:", friendlyName + assembly->suffix,
-                        assembly->json ? jsonPrettyPrint(m_compiler->assemblyJSON(contract, sources))
-                                       : m_compiler->assemblyString(contract, sources));
-
+            cout << endl << "======= " << contract.name << " =======" << endl;
+        if (contract.assembly)
+            writeOutput(*contract.assembly);
         // Gas figures go to standard output even when the other outputs go to files.
         if (m_options.count(g_argGas))
-            printGasEstimates(m_compiler->gasEstimates(contract), cout);
-
-        for (ContractOutput const& output : c_contractOutputs)
-            if (m_options.count(output.option))
-                writeOutput(output.caption, friendlyName + output.suffix, output.value(*m_compiler, contract),
-                            output.newlineAfter);
+            printGasEstimates(m_compiler->gasEstimates(contract.name), cout);
+        for (PlannedOutput const& output : contract.outputs)
+            writeOutput(output);
     }
     if (m_options.count(g_argFormal))
         cerr << "Support for the Why3 output was removed." << endl;
 }
 
-bool CommandLineInterface::outputFileNamesDistinct() const
+string CommandLineInterface::combinedJsonDocument() const
+{
+    vector<string> const items = splitAtCommas(m_options[g_argCombinedJson].as<string>());
+    return combinedJson(*m_compiler, m_sources, set<string>(items.begin(), items.end()), m_options.count(g_argPrettyJson) > 0);
+}
+
+CommandLineInterface::OutputPlan CommandLineInterface::planOutputs() const
+{
+    OutputPlan plan;
+    if (m_options.count(g_argCombinedJson))
+        plan.runFiles.push_back(
+            PlannedOutput{c_combinedJsonFile, &g_argCombinedJson, string(), [this] { return combinedJsonDocument(); }});
+    for (TreeOutput const& tree : c_treeOutputs)
+        if (m_options.count(tree.option))
+            for (SyntaxTreeFile& file : syntaxTreeFiles(writtenForm(tree, m_options), *m_compiler, m_sources))
+                plan.runFiles.push_back(
+                    PlannedOutput{std::move(file.fileName), &tree.option, file.sourceName, std::move(file.content)});
+
+    AssemblyOutput const* assembly = selectedAssembly(m_options);
+    for (string const& contract : m_compiler->contractNames())
+    {
+        ContractOutputs& outputs = plan.contracts.emplace_back(ContractOutputs{contract, nullopt, {}});
+        string const friendlyName = m_compiler->filesystemFriendlyName(contract);
+        if (assembly)
+            outputs.assembly = PlannedOutput{friendlyName + assembly->suffix, &assembly->option, contract,
+                                             [this, contract, json = assembly->json]
+                                             {
+                                                 return json ? jsonPrettyPrint(m_compiler->assemblyJSON(contract, m_sources))
+                                                             : m_compiler->assemblyString(contract, m_sources);
+                                             },
+                                             "Orvix assembly:"};
+        for (ContractOutput const& output : c_contractOutputs)
+            if (m_options.count(output.option))
+                outputs.outputs.push_back(PlannedOutput{friendlyName + output.suffix, &output.option, contract,
+                                                        [this, contract, value = output.value]
+                                                        { return value(*m_compiler, contract); },
+                                                        output.caption, output.newlineAfter});
+    }
+    return plan;
+}
+
+bool CommandLineInterface::outputFileNamesDistinct(OutputPlan const& _plan) const
 {
     // A contract's file name loses the difference between "/", ":" and "." (and is the plain contract name when that
     // is unique), and a tree's keeps only the last element of the source name, so two outputs of one run can want
     // one file. Were that found while writing, the second output would replace the first (under --overwrite) or be
     // refused as if an earlier run had left it: every name is known before the first file is written.
-    struct Output
-    {
-        string const& option;
-        string subject;
-    };
-    vector<pair<string, vector<Output>>> files;
+    vector<pair<string const*, vector<PlannedOutput const*>>> files;
     map<string, size_t> fileIndex;
-    auto const add = [&](string const& _file, string const& _option, string const& _subject)
+    auto const add = [&](PlannedOutput const& _output)
     {
-        auto const [entry, added] = fileIndex.try_emplace(_file, files.size());
+        auto const [entry, added] = fileIndex.try_emplace(_output.fileName, files.size());
         if (added)
-            files.emplace_back(_file, vector<Output>());
-        files[entry->second].second.push_back(Output{_option, _subject});
+            files.emplace_back(&_output.fileName, vector<PlannedOutput const*>());
+        files[entry->second].second.push_back(&_output);
     };
-
-    if (m_options.count(g_argCombinedJson))
-        add(c_combinedJsonFile, g_argCombinedJson, string());
-    for (TreeOutput const& tree : c_treeOutputs)
-        if (m_options.count(tree.option))
-            for (auto const& source : m_sources)
-                add(syntaxTreeFileName(source.first, tree.form), tree.option, source.first);
-    AssemblyOutput const* assembly = selectedAssembly(m_options);
-    for (string const& contract : m_compiler->contractNames())
+    for (PlannedOutput const& file : _plan.runFiles)
+        add(file);
+    for (ContractOutputs const& contract : _plan.contracts)
     {
-        string const friendlyName = m_compiler->filesystemFriendlyName(contract);
-        if (assembly)
-            add(friendlyName + assembly->suffix, assembly->option, contract);
-        for (ContractOutput const& output : c_contractOutputs)
-            if (m_options.count(output.option))
-                add(friendlyName + output.suffix, output.option, contract);
+        if (contract.assembly)
+            add(*contract.assembly);
+        for (PlannedOutput const& output : contract.outputs)
+            add(output);
     }
 
     boost::filesystem::path const directory(outputDirectory(m_options[g_argOutputDir].as<string>()));
@@ -908,12 +925,12 @@ bool CommandLineInterface::outputFileNamesDistinct() const
     {
         if (outputs.size() < 2)
             continue;
-        cerr << "Refusing to write " << outputs.size() << " outputs into one file \"" << (directory / file).string() << "\": ";
+        cerr << "Refusing to write " << outputs.size() << " outputs into one file \"" << (directory / *file).string() << "\": ";
         for (size_t i = 0; i < outputs.size(); ++i)
         {
-            cerr << (i == 0 ? "" : i + 1 == outputs.size() ? " and " : ", ") << "--" << outputs[i].option;
-            if (!outputs[i].subject.empty())
-                cerr << " of \"" << outputs[i].subject << "\"";
+            cerr << (i == 0 ? "" : i + 1 == outputs.size() ? " and " : ", ") << "--" << *outputs[i]->option;
+            if (!outputs[i]->subject.empty())
+                cerr << " of \"" << outputs[i]->subject << "\"";
         }
         cerr << "." << endl;
         distinct = false;
@@ -923,14 +940,15 @@ bool CommandLineInterface::outputFileNamesDistinct() const
     return distinct;
 }
 
-void CommandLineInterface::writeOutput(string const& _caption, string const& _fileName, string const& _data, bool _newlineAfter)
+void CommandLineInterface::writeOutput(PlannedOutput const& _output)
 {
+    string const data = _output.content();
     if (m_options.count(g_argOutputDir))
-        createFile(_fileName, _data);
+        createFile(_output.fileName, data);
     else
     {
-        cout << _caption << endl << _data;
-        if (_newlineAfter)
+        cout << _output.caption << endl << data;
+        if (_output.newlineAfter)
             cout << endl;
     }
 }

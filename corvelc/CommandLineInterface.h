@@ -11,8 +11,10 @@
 #include <boost/filesystem/path.hpp>
 #include <boost/program_options.hpp>
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -39,17 +41,49 @@ private:
     ReadCallback::Result readFile(std::string const& _path);
     /// Adds the canonical form of `_path` to the allowed directories.
     void allowCanonical(boost::filesystem::path const& _path);
-    /// Writes the requested outputs of every contract, in name order, to standard output or into the output
+    /// One output that may go into a file of the output directory: the file's name, the option and the source or
+    /// contract that ask for it (none for the combined JSON), and what makes its text, run only when it is written.
+    /// A contract's output also has its caption on standard output.
+    struct PlannedOutput
+    {
+        std::string fileName;
+        std::string const* option;
+        std::string subject;
+        std::function<std::string()> content;
+        char const* caption = "";
+        /// False where the text ends in a newline of its own.
+        bool newlineAfter = true;
+    };
+    /// One contract's outputs: the assembly comes before its gas figures, the others after them.
+    struct ContractOutputs
+    {
+        std::string name;
+        std::optional<PlannedOutput> assembly;
+        std::vector<PlannedOutput> outputs;
+    };
+    /// Every output of the run, in the order of writing: the files of the combined JSON and of the syntax trees (one
+    /// for each source), then the contracts' outputs, in name order. On standard output the combined JSON and the
+    /// trees are printed in forms of their own instead of `runFiles`.
+    struct OutputPlan
+    {
+        std::vector<PlannedOutput> runFiles;
+        std::vector<ContractOutputs> contracts;
+    };
+
+    /// Writes the requested outputs, those of every contract in name order, to standard output or into the output
     /// directory. A refused file sets `m_outputError`; a failed write raises `FileError`.
     void outputCompilationResults();
-    /// False, after naming each file of the output directory that two or more outputs of this run would share,
-    /// when the outputs' file names are not all distinct.
-    bool outputFileNamesDistinct() const;
+    /// Names every output that the options select; no text is made yet.
+    OutputPlan planOutputs() const;
+    /// False, after naming each file of the output directory that two or more outputs of the plan would share, when
+    /// the outputs' file names are not all distinct.
+    bool outputFileNamesDistinct(OutputPlan const& _plan) const;
+    /// The document of --combined-json.
+    std::string combinedJsonDocument() const;
     /// Whether each contract gets a header line on standard output.
     bool needsHumanTargetedStdout() const;
-    /// Writes one output of one contract under its caption, or into the file of that name in the output directory.
-    void writeOutput(std::string const& _caption, std::string const& _fileName, std::string const& _data,
-                     bool _newlineAfter = true);
+    /// Writes one output of one contract under its caption, or into its file in the output directory.
+    void writeOutput(PlannedOutput const& _output);
     /// Writes `_data` as the file `_fileName` of the output directory. Without --overwrite an existing entry of
     /// that name (a link included) is left alone and reported.
     void createFile(std::string const& _fileName, std::string const& _data);

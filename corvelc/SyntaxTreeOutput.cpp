@@ -7,6 +7,7 @@
 
 #include <boost/filesystem/path.hpp>
 
+#include <memory>
 #include <sstream>
 #include <vector>
 
@@ -38,9 +39,32 @@ string syntaxTreeFileName(string const& _sourceName, SyntaxTreeForm _form)
     return boost::filesystem::path(_sourceName).filename().string() + (_form == SyntaxTreeForm::Text ? ".ast" : "_json.ast");
 }
 
+vector<SyntaxTreeFile> syntaxTreeFiles(SyntaxTreeForm _form, CompilerStack const& _compiler, map<string, string> const& _sources)
+{
+    // One converter for all sources, made when the first tree is: each would copy the list of every source.
+    auto converter = make_shared<unique_ptr<ASTJsonConverter>>();
+    vector<SyntaxTreeFile> files;
+    for (auto const& [name, content] : _sources)
+        files.push_back(SyntaxTreeFile{name, syntaxTreeFileName(name, _form),
+                                       [&_compiler, &name = name, &content = content, _form, converter]
+                                       {
+                                           ostringstream data;
+                                           if (_form == SyntaxTreeForm::Text)
+                                               ASTPrinter(_compiler.ast(name), content).print(data);
+                                           else
+                                           {
+                                               if (!*converter)
+                                                   *converter = make_unique<ASTJsonConverter>(_form == SyntaxTreeForm::LegacyJson,
+                                                                                              _compiler.sourceIndices());
+                                               (*converter)->print(data, _compiler.ast(name));
+                                           }
+                                           return data.str();
+                                       }});
+    return files;
+}
+
 void outputSyntaxTrees(SyntaxTreeForm _form, string const& _title, CompilerStack const& _compiler,
-                       map<string, string> const& _sources, OrvixVersion _orvixVersion,
-                       function<void(string const&, string const&)> const& _createFile, ostream& _out)
+                       map<string, string> const& _sources, OrvixVersion _orvixVersion, ostream& _out)
 {
     vector<ASTNode const*> roots;
     for (auto const& source : _sources)
@@ -50,20 +74,6 @@ void outputSyntaxTrees(SyntaxTreeForm _form, string const& _title, CompilerStack
 
     // One converter for all sources: each would copy the list of every source.
     ASTJsonConverter converter(legacy, _compiler.sourceIndices());
-    if (_createFile)
-    {
-        for (auto const& [name, content] : _sources)
-        {
-            ostringstream data;
-            if (text)
-                ASTPrinter(_compiler.ast(name), content).print(data);
-            else
-                converter.print(data, _compiler.ast(name));
-            _createFile(syntaxTreeFileName(name, _form), data.str());
-        }
-        return;
-    }
-
     ASTPrinter::GasMap const gas = text ? statementGas(_compiler, roots, _orvixVersion) : ASTPrinter::GasMap();
     ostringstream out;
     out << _title << "\n\n";

@@ -8,6 +8,7 @@
 #include <map>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace dev::corvel
 {
@@ -23,12 +24,23 @@ enum class SyntaxTreeForm
 /// name and ".ast", or "_json.ast" for both JSON forms.
 std::string syntaxTreeFileName(std::string const& _sourceName, SyntaxTreeForm _form);
 
-/// Writes the syntax tree of every source, in name order. With `_createFile` each tree goes into the file that
-/// `syntaxTreeFileName` names, and text trees carry no gas figures;
-/// otherwise everything goes to `_out` under `_title`, text trees with the statement-level gas figures of the
-/// last contract when it has code.
+/// The tree of one source as a file of the output directory.
+struct SyntaxTreeFile
+{
+    std::string const& sourceName;
+    /// As `syntaxTreeFileName` names it.
+    std::string fileName;
+    /// Makes the file's text; a text tree carries no gas figures there.
+    std::function<std::string()> content;
+};
+
+/// The files of the trees of every source, in name order. Each holds references to `_compiler` and `_sources`.
+std::vector<SyntaxTreeFile> syntaxTreeFiles(SyntaxTreeForm _form, CompilerStack const& _compiler,
+                                            std::map<std::string, std::string> const& _sources);
+
+/// Writes the syntax tree of every source, in name order, to `_out` under `_title`, text trees with the
+/// statement-level gas figures of the last contract when it has code.
 void outputSyntaxTrees(SyntaxTreeForm _form, std::string const& _title, CompilerStack const& _compiler,
-                       std::map<std::string, std::string> const& _sources, OrvixVersion _orvixVersion,
-                       std::function<void(std::string const&, std::string const&)> const& _createFile, std::ostream& _out);
+                       std::map<std::string, std::string> const& _sources, OrvixVersion _orvixVersion, std::ostream& _out);
 
 } // namespace dev::corvel

@@ -44,14 +44,15 @@ tail -n "+$((corvel_from + 1))" "$corvel_log" | awk '
     END { printf "%s", summary ? shown : all }
 '
 
-# CTest names a skipped test but not its reason, which the test printed into the log of the run ("Skipped: ...").
+# CTest names a skipped test but not its reason, which the test printed into the log of the run as a line of its own
+# that starts with "Skipped: " (after "-- " when a CMake script printed it).
 skipped=$(tail -n "+$((corvel_from + 1))" "$corvel_log" | sed -n 's/^ *[0-9]*\/[0-9]* Test *#[0-9]*: \([^ ]*\) .*\*\*\*Skipped.*/\1/p')
 if [ -n "$skipped" ]; then
     echo "Why each test that did not run was skipped:"
     awk -v names="${skipped//$'\n'/ }" '
         BEGIN { n = split(names, list, " "); for (i = 1; i <= n; ++i) wanted[list[i]] = 1 }
         /^[0-9]+\/[0-9]+ Test: / { name = $3; reason = ""; next }
-        name != "" && reason == "" && /Skipped: / { reason = $0; sub(/^.*Skipped: /, "", reason) }
+        name != "" && reason == "" && /^(-- )?Skipped: / { reason = $0; sub(/^(-- )?Skipped: /, "", reason) }
         /^<end of output>$/ && (name in wanted) && !(name in shown) {
             print "   " name ": " (reason == "" ? "no reason given" : reason)
             shown[name] = 1

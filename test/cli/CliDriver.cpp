@@ -47,11 +47,14 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -235,6 +238,10 @@ bool mayReach(unsigned _user, std::string const& _program, fs::path const& _fold
     return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+/// What every user may read and run or enter, whatever the umask.
+fs::perms const c_openToAll =
+    fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exe | fs::perms::others_read | fs::perms::others_exe;
+
 /// A fresh folder that every user may enter, removed with the object: another user reaches neither a build nor a
 /// work folder below one closed to others (root's home, where a suite run by root usually lives).
 class OpenFolder
@@ -244,10 +251,13 @@ public:
     {
         std::string name = (fs::temp_directory_path() / "corvel-cli-XXXXXX").string();
         if (!mkdtemp(name.data()))
-            throw std::runtime_error("Could not make a folder below " + fs::temp_directory_path().string());
+        {
+            int const error = errno;
+            throw std::runtime_error("no folder could be made below " + fs::temp_directory_path().string() + ": " +
+                                     std::strerror(error));
+        }
         m_path = name;
-        fs::permissions(m_path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exe | fs::perms::others_read |
-                                    fs::perms::others_exe);
+        fs::permissions(m_path, c_openToAll);
     }
     OpenFolder(OpenFolder const&) = delete;
     OpenFolder& operator=(OpenFolder const&) = delete;
@@ -335,6 +345,9 @@ int main(int _argc, char** _argv)
         std::cerr << "Usage: cli-driver COMPILER CASE WORKDIR" << std::endl;
         return 2;
     }
+    // The cases' files and folders, and what the compiler writes, get the same modes under any umask: a case that
+    // locks a folder away from another user expects that user to find its files otherwise readable.
+    umask(022);
     std::string program = fs::absolute(_argv[1]).string();
     fs::path workFolder = fs::absolute(_argv[3]);
     Case testCase;
@@ -353,16 +366,22 @@ int main(int _argc, char** _argv)
             return c_skipped;
         }
         if (!openFolder)
-        {
-            openFolder.emplace();
-            fs::path const copy = openFolder->path() / fs::path(program).filename();
-            fs::copy_file(program, copy);
-            fs::permissions(copy, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exe | fs::perms::others_read |
-                                      fs::perms::others_exe);
-            program = copy.string();
-            workFolder = openFolder->path() / "work";
-            fs::create_directories(workFolder);
-        }
+            try
+            {
+                openFolder.emplace();
+                fs::path const copy = openFolder->path() / fs::path(program).filename();
+                fs::copy_file(program, copy);
+                fs::permissions(copy, c_openToAll);
+                program = copy.string();
+                workFolder = openFolder->path() / "work";
+                fs::create_directory(workFolder);
+                fs::permissions(workFolder, c_openToAll);
+            }
+            catch (std::exception const& _error)
+            {
+                std::cerr << "Could not prepare a folder open to user " << *run.user << ": " << _error.what() << std::endl;
+                return 1;
+            }
         if (!mayReach(*run.user, program, workFolder))
         {
             std::cerr << "Skipped: user " << *run.user << " may not run " << program << " in " << workFolder.string()

@@ -89,7 +89,7 @@ void writeOutputs(CompilerStack const& _compiler, std::map<std::string, std::str
     compactItems.insert("compact-format");
     survives("compact combined JSON", [&] { sink << combinedJson(_compiler, _sources, compactItems, _pretty); });
     for (SyntaxTreeForm form : {SyntaxTreeForm::Text, SyntaxTreeForm::LegacyJson, SyntaxTreeForm::CompactJson})
-        survives("syntax tree", [&] { outputSyntaxTrees(form, "trees", _compiler, _sources, _revision, nullptr, sink); });
+        survives("syntax tree", [&] { outputSyntaxTrees(form, "trees", _compiler, _sources, _revision, sink); });
 
     for (std::string const& contract : _compiler.contractNames())
     {
