@@ -151,6 +151,7 @@ GasMeter::GasConsumption PathGasMeter::estimateMaxOfFunction(uint64_t _entry, un
             --tries;
         }
 
+    ++m_functionSearchesMade;
     auto state = std::make_shared<KnownState>();
     state->feedItem(AssemblyItem(PushTag, _returnTag), true);
     if (_parameterSlots > 0)
@@ -211,6 +212,7 @@ PathGasMeter::StretchEnd PathGasMeter::followStateFree(uint64_t _index, StackPic
         if (!gas)
             return StretchEnd::NotStateFree;
         ++_part.steps;
+        ++m_stretchItemsPriced;
         _part.gas += *gas;
         if (item.type() != Operation)
         {
@@ -536,6 +538,7 @@ void PathGasMeter::passSelectorTests(DispatchWalk& _walk, u256 const& _selector)
         _walk.path.index = index + c_selectorTestLength;
         _walk.path.gas = gas;
         _walk.steps = m_stepsTaken;
+        ++m_selectorTestsPassedByWalks;
     }
 }
 

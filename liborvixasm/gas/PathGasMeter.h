@@ -97,6 +97,13 @@ public:
     /// The walks through the selector tests that estimateMaxOfCalls has made so far: one for a dispatcher whose calls
     /// all share it.
     size_t dispatchWalksMade() const { return m_dispatchWalksMade; }
+    /// The selector tests that estimateMaxOfCalls has moved its walks over so far, for the calls after them: one per
+    /// test before the last call's own when the calls share the walk, none when each call prices them on its own.
+    size_t selectorTestsPassedByWalks() const { return m_selectorTestsPassedByWalks; }
+    /// The searches that estimateMaxOfFunction has made because the stretches did not give the figure.
+    size_t functionSearchesMade() const { return m_functionSearchesMade; }
+    /// The items priced into stretches so far: each item at most once however many questions pass it.
+    size_t stretchItemsPriced() const { return m_stretchItemsPriced; }
 
     /// Paths taken off the queue after which a search gives up as infinite, with no second search.
     static constexpr size_t c_maxPaths = 100000;
@@ -242,6 +249,9 @@ private:
     std::map<uint64_t, std::unique_ptr<GasPath>> m_queue;
     size_t m_stepsTaken = 0;
     size_t m_dispatchWalksMade = 0;
+    size_t m_selectorTestsPassedByWalks = 0;
+    size_t m_functionSearchesMade = 0;
+    size_t m_stretchItemsPriced = 0;
     std::map<uint64_t, GasMeter::GasConsumption> m_highestGas;
     /// The stretches by the index of their tag; null while one is priced and for none.
     std::map<uint64_t, std::unique_ptr<Stretch>> m_stretches;
