@@ -425,7 +425,9 @@ std::optional<GasMeter::GasConsumption> PathGasMeter::estimateMaxOfCall(std::uni
         _walk.reset();
         return std::nullopt;
     }
-    if (!_walk || !rebind(*_walk, _selector, *own))
+    if (_walk && standsWhereWalkStood(*_walk, _selector, *own))
+        bindSelector(*_walk, _selector);
+    else
     {
         _walk = std::move(own);
         ++m_dispatchWalksMade;
@@ -473,12 +475,21 @@ std::unique_ptr<PathGasMeter::DispatchWalk> PathGasMeter::walkToSelectorTests(u2
     return walk;
 }
 
-bool PathGasMeter::rebind(DispatchWalk& _walk, u256 const& _selector, DispatchWalk const& _own)
+bool PathGasMeter::standsWhereWalkStood(DispatchWalk const& _walk, u256 const& _selector, DispatchWalk const& _own)
 {
-    // The guards "binding" and "preamble" of estimateMaxOfCalls.
-    if (!_walk.classes->replaceConstant(_walk.selectorClass, _selector))
+    // The guards "binding" and "preamble" of estimateMaxOfCalls, asked of the walk as bindSelector would leave it.
+    ExpressionClasses const& classes = *_walk.classes;
+    ExpressionClasses::Expression const& selector = classes.representative(_walk.selectorClass);
+    if (!selector.item || selector.item->type() != Push ||
+        classes.lookUp(AssemblyItem(_selector)) != ExpressionClasses::c_noClass)
         return false;
-    _walk.preambleExpressions[_walk.selectorEntry].item = _walk.classes->representative(_walk.selectorClass).item;
+    AssemblyItem const bound(_selector, selector.item->location());
+    auto asBound = [&](ExpressionClasses::Expression _expression)
+    {
+        if (_expression.id == _walk.selectorClass && _expression.item == selector.item)
+            _expression.item = &bound;
+        return _expression;
+    };
 
     if (_own.selectorClass != _walk.selectorClass || _own.preambleClasses != _walk.preambleClasses ||
         _own.steps != _walk.preambleSteps)
@@ -486,10 +497,12 @@ bool PathGasMeter::rebind(DispatchWalk& _walk, u256 const& _selector, DispatchWa
     auto sameExpression = [](ExpressionClasses::Expression const& _a, ExpressionClasses::Expression const& _b)
     { return _a.id == _b.id && bool(_a.item) == bool(_b.item) && (!_a.item || _a == _b); };
     if (!std::equal(_own.preambleExpressions.begin(), _own.preambleExpressions.end(), _walk.preambleExpressions.begin(),
-                    _walk.preambleExpressions.end(), sameExpression))
+                    _walk.preambleExpressions.end(),
+                    [&](ExpressionClasses::Expression const& _a, ExpressionClasses::Expression const& _b)
+                    { return sameExpression(_a, asBound(_b)); }))
         return false;
     for (ExpressionClasses::Id id = 0; id < _walk.preambleClasses; ++id)
-        if (!sameExpression(_own.classes->representative(id), _walk.classes->representative(id)))
+        if (!sameExpression(_own.classes->representative(id), asBound(classes.representative(id))))
             return false;
     GasPath const& ownPath = _own.path;
     GasPath const& sharedPath = _walk.preamblePath;
@@ -497,6 +510,13 @@ bool PathGasMeter::rebind(DispatchWalk& _walk, u256 const& _selector, DispatchWa
            ownPath.gas.value == sharedPath.gas.value && ownPath.largestMemoryAccess == sharedPath.largestMemoryAccess &&
            ownPath.visitedTagIndices == sharedPath.visitedTagIndices && ownPath.state->holdsTheSame(*sharedPath.state) &&
            _own.prepared->holdsTheSame(*_walk.prepared);
+}
+
+void PathGasMeter::bindSelector(DispatchWalk& _walk, u256 const& _selector)
+{
+    bool const replaced = _walk.classes->replaceConstant(_walk.selectorClass, _selector);
+    assertOrThrow(replaced, OptimizerException, "The selector's class of the walk could not be bound.");
+    _walk.preambleExpressions[_walk.selectorEntry].item = _walk.classes->representative(_walk.selectorClass).item;
 }
 
 void PathGasMeter::passSelectorTests(DispatchWalk& _walk, u256 const& _selector)

@@ -75,10 +75,10 @@ public:
     /// guards that keep the walk there, each named where it is kept:
     /// - binding: no class of the walk holds the call's selector already, a constant of the code before the tests or
     ///   the selector of a test passed, which the call's own preparation would have found instead of making a class
-    ///   (ExpressionClasses::replaceConstant refuses it);
+    ///   (standsWhereWalkStood, then ExpressionClasses::replaceConstant in bindSelector);
     /// - preamble: the call's own preparation and walk up to the first test, made in a store of its own, made the same
     ///   expressions in the same order and stand where the walk stood there, for the code before the tests may read
-    ///   the selector in any way (rebind);
+    ///   the selector in any way (standsWhereWalkStood);
     /// - tests passed: each test the walk passed read the class of the selector only as the value on the stack,
     ///   compared with the test's own constant, which the first rule for EQ folds to whether the two are equal, so
     ///   the test does the same for every selector but its own; nothing it looked up fell into the selector's class;
@@ -198,10 +198,13 @@ private:
     /// up to the first selector test; nothing when the preparation pushes no @a _selector or the path branches or
     /// ends before a selector test.
     std::unique_ptr<DispatchWalk> walkToSelectorTests(u256 const& _selector, CallPreparation const& _prepare);
-    /// Binds the selector's class of @a _walk to @a _selector; true when @a _own, the call's own walk up to the first
-    /// selector test, made the same classes in the same order and stands where @a _walk stood there. Touches nothing
-    /// of the meter; on false the caller puts @a _own in the place of @a _walk.
-    static bool rebind(DispatchWalk& _walk, u256 const& _selector, DispatchWalk const& _own);
+    /// True when @a _walk, its selector's class bound to @a _selector, would stand where @a _own, the call's own walk
+    /// up to the first selector test, stands: the binding is free to make, and @a _own made the same classes in the
+    /// same order and stands where @a _walk stood there. Changes nothing; on false the caller puts @a _own in the
+    /// place of @a _walk.
+    static bool standsWhereWalkStood(DispatchWalk const& _walk, u256 const& _selector, DispatchWalk const& _own);
+    /// Binds the selector's class of @a _walk to @a _selector, once standsWhereWalkStood has found it free to.
+    static void bindSelector(DispatchWalk& _walk, u256 const& _selector);
     /// Moves @a _walk over the selector tests before the one of @a _selector, each one that the state decides as not
     /// taken by the selector's class alone.
     void passSelectorTests(DispatchWalk& _walk, u256 const& _selector);
