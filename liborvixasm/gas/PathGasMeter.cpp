@@ -163,11 +163,11 @@ PathGasMeter::StretchEnd PathGasMeter::stretchFrom(uint64_t _index, unsigned _de
 {
     if (auto const known = m_stretches.find(_index); known != m_stretches.end())
     {
-        // None, or one being priced, which the path reached again: a loop, or a function calling itself, which the
-        // search follows.
-        if (!known->second)
+        // A stretch being priced that the path reached again, a loop or a function calling itself, is left to the
+        // search as one that is not state-free.
+        if (known->second.state != KnownStretch::State::Priced)
             return StretchEnd::NotStateFree;
-        _stretch = known->second.get();
+        _stretch = known->second.stretch.get();
         return _stretch->end;
     }
     if (_depth > c_maxStretchDepth)
@@ -175,7 +175,7 @@ PathGasMeter::StretchEnd PathGasMeter::stretchFrom(uint64_t _index, unsigned _de
         m_tooDeepAt = _index;
         return StretchEnd::TooDeep;
     }
-    m_stretches.emplace(_index, nullptr);
+    KnownStretch& known = m_stretches[_index];
     auto stretch = std::make_unique<Stretch>();
     StackPicture stack(StackValue::Kind::Given);
     stretch->end = followStateFree(_index, stack, stretch->part, stretch->exitDepth, _depth);
@@ -185,11 +185,15 @@ PathGasMeter::StretchEnd PathGasMeter::stretchFrom(uint64_t _index, unsigned _de
         return StretchEnd::TooDeep;
     }
     if (stretch->end == StretchEnd::NotStateFree)
+    {
+        known.state = KnownStretch::State::NotStateFree;
         return StretchEnd::NotStateFree;
+    }
     stretch->taken = stack.taken();
     stretch->left = stack.values();
     _stretch = stretch.get();
-    m_stretches[_index] = std::move(stretch);
+    known.state = KnownStretch::State::Priced;
+    known.stretch = std::move(stretch);
     return _stretch->end;
 }
 

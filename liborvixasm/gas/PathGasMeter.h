@@ -256,8 +256,23 @@ private:
     size_t m_functionSearchesMade = 0;
     size_t m_stretchItemsPriced = 0;
     std::map<uint64_t, GasMeter::GasConsumption> m_highestGas;
-    /// The stretches by the index of their tag; null while one is priced and for none.
-    std::map<uint64_t, std::unique_ptr<Stretch>> m_stretches;
+    /// What the meter knows of the stretch from a tag.
+    struct KnownStretch
+    {
+        enum class State
+        {
+            /// Its items are being priced: a path that reaches the tag again is a loop or a function calling itself.
+            BeingPriced,
+            /// Some item on the way is not state-free; the search follows the path.
+            NotStateFree,
+            /// Priced, in stretch.
+            Priced
+        };
+        State state = State::BeingPriced;
+        std::unique_ptr<Stretch> stretch;
+    };
+    /// The stretches by the index of their tag.
+    std::map<uint64_t, KnownStretch> m_stretches;
     /// The index at which the last stretch that went too deep stopped.
     uint64_t m_tooDeepAt = 0;
     /// The index of each Tag item, sorted by tag; built once per meter, which asks it at every jump.
