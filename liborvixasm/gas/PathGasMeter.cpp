@@ -70,6 +70,41 @@ PathGasMeter::PathGasMeter(AssemblyItems const& _items, OrvixVersion _orvixVersi
     std::sort(m_tagPositions.begin(), m_tagPositions.end());
 }
 
+struct PathGasMeter::StackValue
+{
+    enum class Kind
+    {
+        Given,
+        Tag,
+        Unknown
+    };
+    Kind kind = Kind::Unknown;
+    /// For Given: the depth of the element when the stretch began, 0 for the top.
+    size_t depth = 0;
+    /// For Tag: the tag.
+    u256 tag;
+};
+
+enum class PathGasMeter::StretchEnd
+{
+    /// At a jump to a given element, Stretch::exitDepth.
+    LeavesThroughGiven,
+    /// At a jump to no tag, at the end of the items or at a loop.
+    Ends,
+    /// At an item whose price the state may play a part in, or a jump to an unknown element.
+    NotStateFree,
+    /// Stretches within stretches deeper than c_maxStretchDepth; settled once the deepest is priced on its own.
+    TooDeep
+};
+
+struct PathGasMeter::PathPart
+{
+    GasMeter::GasConsumption gas;
+    size_t steps = 0;
+    size_t jumps = 0;
+    IndexSet visitedTagIndices;
+};
+
 struct PathGasMeter::Stretch
 {
     StretchEnd end = StretchEnd::Ends;

@@ -125,20 +125,7 @@ private:
     };
 
     /// A stack element as a stretch sees it: an element it was given, a pushed tag, or anything else.
-    struct StackValue
-    {
-        enum class Kind
-        {
-            Given,
-            Tag,
-            Unknown
-        };
-        Kind kind = Kind::Unknown;
-        /// For Given: the depth of the element when the stretch began, 0 for the top.
-        size_t depth = 0;
-        /// For Tag: the tag.
-        u256 tag;
-    };
+    struct StackValue;
     /// What the items from a tag do where the state plays no part: every item has a state-free price
     /// (GasMeter::stateFreeGas), and every jump goes to a tag pushed on the way or to an element the stretch was given.
     /// The search then follows one path whatever the state: a jump queues the path at its only target, the only path
@@ -148,25 +135,11 @@ private:
     /// and goes on at the element's tag. A tag passed twice on the whole path is a loop, infinite; so is a path of
     /// more than c_maxSteps items, or of c_maxPaths jumps or more, as the search gives them.
     struct Stretch;
-    enum class StretchEnd
-    {
-        /// At a jump to a given element, Stretch::exitDepth.
-        LeavesThroughGiven,
-        /// At a jump to no tag, at the end of the items or at a loop.
-        Ends,
-        /// At an item whose price the state may play a part in, or a jump to an unknown element.
-        NotStateFree,
-        /// Stretches within stretches deeper than c_maxStretchDepth; settled once the deepest is priced on its own.
-        TooDeep
-    };
+    /// Where a stretch ends.
+    enum class StretchEnd;
     /// The gas, items, jumps and tags of a part of a path.
-    struct PathPart
-    {
-        GasMeter::GasConsumption gas;
-        size_t steps = 0;
-        size_t jumps = 0;
-        IndexSet visitedTagIndices;
-    };
+    struct PathPart;
+    /// The stack as a stretch changes it.
     class StackPicture;
     static constexpr unsigned c_maxStretchDepth = 2000;
 
