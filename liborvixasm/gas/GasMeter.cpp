@@ -51,6 +51,61 @@ bool isVerification(Instruction _instruction)
     }
 }
 
+/// The price of @a _instruction when it is the same in every state and revision; nothing for the instructions that
+/// operationGas prices case by case, from the state or the revision, and for those without a fixed price.
+std::optional<unsigned> fixedPrice(Instruction _instruction)
+{
+    switch (_instruction)
+    {
+    // Every case of operationGas.
+    case Instruction::SSTORE:
+    case Instruction::SLOAD:
+    case Instruction::RETURN:
+    case Instruction::REVERT:
+    case Instruction::MLOAD:
+    case Instruction::MSTORE:
+    case Instruction::MSTORE8:
+    case Instruction::KECCAK256:
+    case Instruction::CALLDATACOPY:
+    case Instruction::CODECOPY:
+    case Instruction::RETURNDATACOPY:
+    case Instruction::EXTCODESIZE:
+    case Instruction::EXTCODECOPY:
+    case Instruction::BALANCE:
+    case Instruction::LOG0:
+    case Instruction::LOG1:
+    case Instruction::LOG2:
+    case Instruction::LOG3:
+    case Instruction::LOG4:
+    case Instruction::CALL:
+    case Instruction::CALLCODE:
+    case Instruction::DELEGATECALL:
+    case Instruction::STATICCALL:
+    case Instruction::CREATE:
+    case Instruction::CREATE2:
+    case Instruction::SELFDESTRUCT:
+    case Instruction::EXP:
+        return std::nullopt;
+    case Instruction::JUMPDEST:
+        return GasMeter::runGas(_instruction);
+    default:
+        break;
+    }
+    switch (instructionInfo(_instruction).gasPriceTier)
+    {
+    case Tier::ExtCode:
+    case Tier::Balance:
+    case Tier::Special:
+    case Tier::Invalid:
+        return std::nullopt;
+    default:
+        break;
+    }
+    if (isVerification(_instruction))
+        return std::nullopt;
+    return GasMeter::runGas(_instruction);
+}
+
 } // namespace
 
 GasMeter::GasConsumption& GasMeter::GasConsumption::operator+=(GasConsumption const& _other)
@@ -110,56 +165,7 @@ std::optional<unsigned> GasMeter::stateFreeGas(AssemblyItem const& _item)
         return runGas(Instruction::JUMPDEST);
     if (_item.type() != Operation)
         return std::nullopt;
-    Instruction const instruction = _item.instruction();
-    switch (instruction)
-    {
-    // The cases of operationGas.
-    case Instruction::SSTORE:
-    case Instruction::SLOAD:
-    case Instruction::RETURN:
-    case Instruction::REVERT:
-    case Instruction::MLOAD:
-    case Instruction::MSTORE:
-    case Instruction::MSTORE8:
-    case Instruction::KECCAK256:
-    case Instruction::CALLDATACOPY:
-    case Instruction::CODECOPY:
-    case Instruction::RETURNDATACOPY:
-    case Instruction::EXTCODESIZE:
-    case Instruction::EXTCODECOPY:
-    case Instruction::BALANCE:
-    case Instruction::LOG0:
-    case Instruction::LOG1:
-    case Instruction::LOG2:
-    case Instruction::LOG3:
-    case Instruction::LOG4:
-    case Instruction::CALL:
-    case Instruction::CALLCODE:
-    case Instruction::DELEGATECALL:
-    case Instruction::STATICCALL:
-    case Instruction::CREATE:
-    case Instruction::CREATE2:
-    case Instruction::SELFDESTRUCT:
-    case Instruction::EXP:
-        return std::nullopt;
-    case Instruction::JUMPDEST:
-        return runGas(instruction);
-    default:
-        break;
-    }
-    switch (instructionInfo(instruction).gasPriceTier)
-    {
-    case Tier::ExtCode:
-    case Tier::Balance:
-    case Tier::Special:
-    case Tier::Invalid:
-        return std::nullopt;
-    default:
-        break;
-    }
-    if (isVerification(instruction))
-        return std::nullopt;
-    return runGas(instruction);
+    return fixedPrice(_item.instruction());
 }
 
 GasMeter::GasConsumption GasMeter::estimateMax(AssemblyItem const& _item, bool _includeExternalCosts)
@@ -182,6 +188,9 @@ GasMeter::GasConsumption GasMeter::operationGas(AssemblyItem const& _item, bool 
 {
     ExpressionClasses& classes = m_state->expressionClasses();
     Instruction const instruction = _item.instruction();
+    // Whatever has a fixed price is priced by it here too, so that no case below can be taken for state-free.
+    if (std::optional<unsigned> const price = fixedPrice(instruction))
+        return GasConsumption(*price);
     GasConsumption gas;
     switch (instruction)
     {

@@ -70,6 +70,41 @@ PathGasMeter::PathGasMeter(AssemblyItems const& _items, OrvixVersion _orvixVersi
     std::sort(m_tagPositions.begin(), m_tagPositions.end());
 }
 
+struct PathGasMeter::StackValue
+{
+    enum class Kind
+    {
+        Given,
+        Tag,
+        Unknown
+    };
+    Kind kind = Kind::Unknown;
+    /// For Given: the depth of the element when the stretch began, 0 for the top.
+    size_t depth = 0;
+    /// For Tag: the tag.
+    u256 tag;
+};
+
+enum class PathGasMeter::StretchEnd
+{
+    /// At a jump to a given element, Stretch::exitDepth.
+    LeavesThroughGiven,
+    /// At a jump to no tag, at the end of the items or at a loop.
+    Ends,
+    /// At an item whose price the state may play a part in, or a jump to an unknown element.
+    NotStateFree,
+    /// Stretches within stretches deeper than c_maxStretchDepth; settled once the deepest is priced on its own.
+    TooDeep
+};
+
+struct PathGasMeter::PathPart
+{
+    GasMeter::GasConsumption gas;
+    size_t steps = 0;
+    size_t jumps = 0;
+    IndexSet visitedTagIndices;
+};
+
 struct PathGasMeter::Stretch
 {
     StretchEnd end = StretchEnd::Ends;
@@ -151,6 +186,7 @@ GasMeter::GasConsumption PathGasMeter::estimateMaxOfFunction(uint64_t _entry, un
             --tries;
         }
 
+    ++m_functionSearchesMade;
     auto state = std::make_shared<KnownState>();
     state->feedItem(AssemblyItem(PushTag, _returnTag), true);
     if (_parameterSlots > 0)
@@ -162,11 +198,11 @@ PathGasMeter::StretchEnd PathGasMeter::stretchFrom(uint64_t _index, unsigned _de
 {
     if (auto const known = m_stretches.find(_index); known != m_stretches.end())
     {
-        // None, or one being priced, which the path reached again: a loop, or a function calling itself, which the
-        // search follows.
-        if (!known->second)
+        // A stretch being priced that the path reached again, a loop or a function calling itself, is left to the
+        // search as one that is not state-free.
+        if (known->second.state != KnownStretch::State::Priced)
             return StretchEnd::NotStateFree;
-        _stretch = known->second.get();
+        _stretch = known->second.stretch.get();
         return _stretch->end;
     }
     if (_depth > c_maxStretchDepth)
@@ -174,7 +210,7 @@ PathGasMeter::StretchEnd PathGasMeter::stretchFrom(uint64_t _index, unsigned _de
         m_tooDeepAt = _index;
         return StretchEnd::TooDeep;
     }
-    m_stretches.emplace(_index, nullptr);
+    KnownStretch& known = m_stretches[_index];
     auto stretch = std::make_unique<Stretch>();
     StackPicture stack(StackValue::Kind::Given);
     stretch->end = followStateFree(_index, stack, stretch->part, stretch->exitDepth, _depth);
@@ -184,11 +220,15 @@ PathGasMeter::StretchEnd PathGasMeter::stretchFrom(uint64_t _index, unsigned _de
         return StretchEnd::TooDeep;
     }
     if (stretch->end == StretchEnd::NotStateFree)
+    {
+        known.state = KnownStretch::State::NotStateFree;
         return StretchEnd::NotStateFree;
+    }
     stretch->taken = stack.taken();
     stretch->left = stack.values();
     _stretch = stretch.get();
-    m_stretches[_index] = std::move(stretch);
+    known.state = KnownStretch::State::Priced;
+    known.stretch = std::move(stretch);
     return _stretch->end;
 }
 
@@ -211,6 +251,7 @@ PathGasMeter::StretchEnd PathGasMeter::followStateFree(uint64_t _index, StackPic
         if (!gas)
             return StretchEnd::NotStateFree;
         ++_part.steps;
+        ++m_stretchItemsPriced;
         _part.gas += *gas;
         if (item.type() != Operation)
         {
@@ -423,7 +464,9 @@ std::optional<GasMeter::GasConsumption> PathGasMeter::estimateMaxOfCall(std::uni
         _walk.reset();
         return std::nullopt;
     }
-    if (!_walk || !rebind(*_walk, _selector, *own))
+    if (_walk && standsWhereWalkStood(*_walk, _selector, *own))
+        bindSelector(*_walk, _selector);
+    else
     {
         _walk = std::move(own);
         ++m_dispatchWalksMade;
@@ -471,12 +514,21 @@ std::unique_ptr<PathGasMeter::DispatchWalk> PathGasMeter::walkToSelectorTests(u2
     return walk;
 }
 
-bool PathGasMeter::rebind(DispatchWalk& _walk, u256 const& _selector, DispatchWalk const& _own)
+bool PathGasMeter::standsWhereWalkStood(DispatchWalk const& _walk, u256 const& _selector, DispatchWalk const& _own)
 {
-    // The guards "binding" and "preamble" of estimateMaxOfCalls.
-    if (!_walk.classes->replaceConstant(_walk.selectorClass, _selector))
+    // The guards "binding" and "preamble" of estimateMaxOfCalls, asked of the walk as bindSelector would leave it.
+    ExpressionClasses const& classes = *_walk.classes;
+    ExpressionClasses::Expression const& selector = classes.representative(_walk.selectorClass);
+    if (!selector.item || selector.item->type() != Push ||
+        classes.lookUp(AssemblyItem(_selector)) != ExpressionClasses::c_noClass)
         return false;
-    _walk.preambleExpressions[_walk.selectorEntry].item = _walk.classes->representative(_walk.selectorClass).item;
+    AssemblyItem const bound(_selector, selector.item->location());
+    auto asBound = [&](ExpressionClasses::Expression _expression)
+    {
+        if (_expression.id == _walk.selectorClass && _expression.item == selector.item)
+            _expression.item = &bound;
+        return _expression;
+    };
 
     if (_own.selectorClass != _walk.selectorClass || _own.preambleClasses != _walk.preambleClasses ||
         _own.steps != _walk.preambleSteps)
@@ -484,10 +536,12 @@ bool PathGasMeter::rebind(DispatchWalk& _walk, u256 const& _selector, DispatchWa
     auto sameExpression = [](ExpressionClasses::Expression const& _a, ExpressionClasses::Expression const& _b)
     { return _a.id == _b.id && bool(_a.item) == bool(_b.item) && (!_a.item || _a == _b); };
     if (!std::equal(_own.preambleExpressions.begin(), _own.preambleExpressions.end(), _walk.preambleExpressions.begin(),
-                    _walk.preambleExpressions.end(), sameExpression))
+                    _walk.preambleExpressions.end(),
+                    [&](ExpressionClasses::Expression const& _a, ExpressionClasses::Expression const& _b)
+                    { return sameExpression(_a, asBound(_b)); }))
         return false;
     for (ExpressionClasses::Id id = 0; id < _walk.preambleClasses; ++id)
-        if (!sameExpression(_own.classes->representative(id), _walk.classes->representative(id)))
+        if (!sameExpression(_own.classes->representative(id), asBound(classes.representative(id))))
             return false;
     GasPath const& ownPath = _own.path;
     GasPath const& sharedPath = _walk.preamblePath;
@@ -495,6 +549,13 @@ bool PathGasMeter::rebind(DispatchWalk& _walk, u256 const& _selector, DispatchWa
            ownPath.gas.value == sharedPath.gas.value && ownPath.largestMemoryAccess == sharedPath.largestMemoryAccess &&
            ownPath.visitedTagIndices == sharedPath.visitedTagIndices && ownPath.state->holdsTheSame(*sharedPath.state) &&
            _own.prepared->holdsTheSame(*_walk.prepared);
+}
+
+void PathGasMeter::bindSelector(DispatchWalk& _walk, u256 const& _selector)
+{
+    bool const replaced = _walk.classes->replaceConstant(_walk.selectorClass, _selector);
+    assertOrThrow(replaced, OptimizerException, "The selector's class of the walk could not be bound.");
+    _walk.preambleExpressions[_walk.selectorEntry].item = _walk.classes->representative(_walk.selectorClass).item;
 }
 
 void PathGasMeter::passSelectorTests(DispatchWalk& _walk, u256 const& _selector)
@@ -536,6 +597,7 @@ void PathGasMeter::passSelectorTests(DispatchWalk& _walk, u256 const& _selector)
         _walk.path.index = index + c_selectorTestLength;
         _walk.path.gas = gas;
         _walk.steps = m_stepsTaken;
+        ++m_selectorTestsPassedByWalks;
     }
 }
 

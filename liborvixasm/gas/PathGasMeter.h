@@ -75,10 +75,10 @@ public:
     /// guards that keep the walk there, each named where it is kept:
     /// - binding: no class of the walk holds the call's selector already, a constant of the code before the tests or
     ///   the selector of a test passed, which the call's own preparation would have found instead of making a class
-    ///   (ExpressionClasses::replaceConstant refuses it);
+    ///   (standsWhereWalkStood, then ExpressionClasses::replaceConstant in bindSelector);
     /// - preamble: the call's own preparation and walk up to the first test, made in a store of its own, made the same
     ///   expressions in the same order and stand where the walk stood there, for the code before the tests may read
-    ///   the selector in any way (rebind);
+    ///   the selector in any way (standsWhereWalkStood);
     /// - tests passed: each test the walk passed read the class of the selector only as the value on the stack,
     ///   compared with the test's own constant, which the first rule for EQ folds to whether the two are equal, so
     ///   the test does the same for every selector but its own; nothing it looked up fell into the selector's class;
@@ -97,6 +97,13 @@ public:
     /// The walks through the selector tests that estimateMaxOfCalls has made so far: one for a dispatcher whose calls
     /// all share it.
     size_t dispatchWalksMade() const { return m_dispatchWalksMade; }
+    /// The selector tests that estimateMaxOfCalls has moved its walks over so far, for the calls after them: one per
+    /// test before the last call's own when the calls share the walk, none when each call prices them on its own.
+    size_t selectorTestsPassedByWalks() const { return m_selectorTestsPassedByWalks; }
+    /// The searches that estimateMaxOfFunction has made because the stretches did not give the figure.
+    size_t functionSearchesMade() const { return m_functionSearchesMade; }
+    /// The items priced into stretches so far: each item at most once however many questions pass it.
+    size_t stretchItemsPriced() const { return m_stretchItemsPriced; }
 
     /// Paths taken off the queue after which a search gives up as infinite, with no second search.
     static constexpr size_t c_maxPaths = 100000;
@@ -118,20 +125,7 @@ private:
     };
 
     /// A stack element as a stretch sees it: an element it was given, a pushed tag, or anything else.
-    struct StackValue
-    {
-        enum class Kind
-        {
-            Given,
-            Tag,
-            Unknown
-        };
-        Kind kind = Kind::Unknown;
-        /// For Given: the depth of the element when the stretch began, 0 for the top.
-        size_t depth = 0;
-        /// For Tag: the tag.
-        u256 tag;
-    };
+    struct StackValue;
     /// What the items from a tag do where the state plays no part: every item has a state-free price
     /// (GasMeter::stateFreeGas), and every jump goes to a tag pushed on the way or to an element the stretch was given.
     /// The search then follows one path whatever the state: a jump queues the path at its only target, the only path
@@ -141,25 +135,11 @@ private:
     /// and goes on at the element's tag. A tag passed twice on the whole path is a loop, infinite; so is a path of
     /// more than c_maxSteps items, or of c_maxPaths jumps or more, as the search gives them.
     struct Stretch;
-    enum class StretchEnd
-    {
-        /// At a jump to a given element, Stretch::exitDepth.
-        LeavesThroughGiven,
-        /// At a jump to no tag, at the end of the items or at a loop.
-        Ends,
-        /// At an item whose price the state may play a part in, or a jump to an unknown element.
-        NotStateFree,
-        /// Stretches within stretches deeper than c_maxStretchDepth; settled once the deepest is priced on its own.
-        TooDeep
-    };
+    /// Where a stretch ends.
+    enum class StretchEnd;
     /// The gas, items, jumps and tags of a part of a path.
-    struct PathPart
-    {
-        GasMeter::GasConsumption gas;
-        size_t steps = 0;
-        size_t jumps = 0;
-        IndexSet visitedTagIndices;
-    };
+    struct PathPart;
+    /// The stack as a stretch changes it.
     class StackPicture;
     static constexpr unsigned c_maxStretchDepth = 2000;
 
@@ -191,10 +171,13 @@ private:
     /// up to the first selector test; nothing when the preparation pushes no @a _selector or the path branches or
     /// ends before a selector test.
     std::unique_ptr<DispatchWalk> walkToSelectorTests(u256 const& _selector, CallPreparation const& _prepare);
-    /// Binds the selector's class of @a _walk to @a _selector; true when @a _own, the call's own walk up to the first
-    /// selector test, made the same classes in the same order and stands where @a _walk stood there. Touches nothing
-    /// of the meter; on false the caller puts @a _own in the place of @a _walk.
-    static bool rebind(DispatchWalk& _walk, u256 const& _selector, DispatchWalk const& _own);
+    /// True when @a _walk, its selector's class bound to @a _selector, would stand where @a _own, the call's own walk
+    /// up to the first selector test, stands: the binding is free to make, and @a _own made the same classes in the
+    /// same order and stands where @a _walk stood there. Changes nothing; on false the caller puts @a _own in the
+    /// place of @a _walk.
+    static bool standsWhereWalkStood(DispatchWalk const& _walk, u256 const& _selector, DispatchWalk const& _own);
+    /// Binds the selector's class of @a _walk to @a _selector, once standsWhereWalkStood has found it free to.
+    static void bindSelector(DispatchWalk& _walk, u256 const& _selector);
     /// Moves @a _walk over the selector tests before the one of @a _selector, each one that the state decides as not
     /// taken by the selector's class alone.
     void passSelectorTests(DispatchWalk& _walk, u256 const& _selector);
@@ -242,9 +225,27 @@ private:
     std::map<uint64_t, std::unique_ptr<GasPath>> m_queue;
     size_t m_stepsTaken = 0;
     size_t m_dispatchWalksMade = 0;
+    size_t m_selectorTestsPassedByWalks = 0;
+    size_t m_functionSearchesMade = 0;
+    size_t m_stretchItemsPriced = 0;
     std::map<uint64_t, GasMeter::GasConsumption> m_highestGas;
-    /// The stretches by the index of their tag; null while one is priced and for none.
-    std::map<uint64_t, std::unique_ptr<Stretch>> m_stretches;
+    /// What the meter knows of the stretch from a tag.
+    struct KnownStretch
+    {
+        enum class State
+        {
+            /// Its items are being priced: a path that reaches the tag again is a loop or a function calling itself.
+            BeingPriced,
+            /// Some item on the way is not state-free; the search follows the path.
+            NotStateFree,
+            /// Priced, in stretch.
+            Priced
+        };
+        State state = State::BeingPriced;
+        std::unique_ptr<Stretch> stretch;
+    };
+    /// The stretches by the index of their tag.
+    std::map<uint64_t, KnownStretch> m_stretches;
     /// The index at which the last stretch that went too deep stopped.
     uint64_t m_tooDeepAt = 0;
     /// The index of each Tag item, sorted by tag; built once per meter, which asks it at every jump.

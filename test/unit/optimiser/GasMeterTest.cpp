@@ -172,7 +172,8 @@ TEST(GasMeter, stateFreePricesHoldForEveryState)
                                             AssemblyItems(8, push(pow2(255))),
                                             concat({{push(7), push(0x40), op(I::MSTORE)}, AssemblyItems(8, push(1))})};
     size_t priced = 0;
-    for (OrvixVersion const version : {OrvixVersion::quevarium(), OrvixVersion::draventhal(), OrvixVersion()})
+    for (OrvixVersion const version : {OrvixVersion::marnwick(), OrvixVersion::pelvaRidge(), OrvixVersion::lornaFell(),
+                                       OrvixVersion::quevarium(), OrvixVersion::draventhal()})
     {
         std::vector<AssemblyItem> items{push(5), pushTag(3), tag(3), AssemblyItem(PushData, 1)};
         for (auto const& [instruction, info] : c_instructionInfo)
@@ -188,7 +189,7 @@ TEST(GasMeter, stateFreePricesHoldForEveryState)
         }
     }
     // Most instructions have such a price; the ones of memory, storage and calls do not.
-    EXPECT_GT(priced, 3 * 80u);
+    EXPECT_GT(priced, 5 * 80u);
     for (I const instruction : {I::MSTORE, I::SSTORE, I::CALL, I::EXP, I::KECCAK256, I::LOG1})
         EXPECT_FALSE(GasMeter::stateFreeGas(op(instruction)));
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <set>
@@ -72,22 +73,42 @@ TEST(IndexSet, insertContainsAndEquality)
 TEST(IndexSet, copiesAreIndependent)
 {
     // Paths copy their sets at every branch and go on adding to each copy and joining them: a random history of
-    // copies, insertions and unions, held against ordered sets.
+    // copies, new sets, insertions, intersection tests and unions, held against ordered sets.
     std::mt19937_64 random(7);
     std::vector<IndexSet> sets(1);
     std::vector<std::set<uint64_t>> expected(1);
+    auto expectedIntersect = [&](size_t _i, size_t _j)
+    {
+        return std::any_of(expected[_i].begin(), expected[_i].end(),
+                           [&](uint64_t _index) { return expected[_j].count(_index) > 0; });
+    };
+    // How often intersects answered no and yes, which the history must both reach.
+    size_t intersections[2] = {0, 0};
+    auto checkIntersects = [&](size_t _i, size_t _j)
+    {
+        bool const intersect = expectedIntersect(_i, _j);
+        EXPECT_EQ(sets[_i].intersects(sets[_j]), intersect) << _i << " " << _j;
+        EXPECT_EQ(sets[_j].intersects(sets[_i]), intersect) << _j << " " << _i;
+        ++intersections[intersect];
+    };
     for (int step = 0; step < 3000; ++step)
     {
         size_t const i = random() % sets.size();
-        switch (random() % 4)
+        switch (random() % 5)
         {
         case 0:
             sets.push_back(sets[i]);
             expected.push_back(expected[i]);
             break;
+        case 4:
+            // A path of its own, sharing nothing.
+            sets.emplace_back();
+            expected.emplace_back();
+            break;
         case 1:
         {
             size_t const j = random() % sets.size();
+            checkIntersects(i, j);
             sets[i].unite(sets[j]);
             expected[i].insert(expected[j].begin(), expected[j].end());
             break;
@@ -105,6 +126,11 @@ TEST(IndexSet, copiesAreIndependent)
     {
         expectHolds(sets[i], expected[i]);
         for (size_t j = 0; j < sets.size(); j += 5)
+        {
             EXPECT_EQ(sets[i] == sets[j], expected[i] == expected[j]) << i << " " << j;
+            checkIntersects(i, j);
+        }
     }
+    EXPECT_GT(intersections[0], 100u);
+    EXPECT_GT(intersections[1], 100u);
 }

@@ -431,6 +431,10 @@ TEST(PathGasMeter, functionQuestionsGiveTheFiguresOfTheWalk)
             EXPECT_EQ(functionGas(meter, entry, 1), std::to_string(20 + 49 * i)) << i;
             EXPECT_EQ(walkedFunctionGas(chain, entry, 1), std::to_string(20 + 49 * i)) << i;
         }
+        // From the stretches alone, each item priced once for all the questions: a meter that searched each function
+        // on its own, or priced its stretches again for each question, would give the same figures in n squared.
+        EXPECT_EQ(meter.functionSearchesMade(), 0u);
+        EXPECT_EQ(meter.stretchItemsPriced(), chain.size());
     }
 
     // Functions of their own, tags from 100: h(x) returns x; twice(x) calls h twice, which passes h's tag twice on one

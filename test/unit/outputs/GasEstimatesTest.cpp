@@ -400,6 +400,9 @@ TEST(GasEstimates, ManyPublicFunctionsMakeOneWalk)
         zol::PathGasMeter meter = estimator.pathGasMeter(*stack.runtimeAssemblyItems("many.cvl:Many"));
         vector<GasEstimator::GasConsumption> const figures = estimator.functionalEstimations(meter, signatures);
         EXPECT_EQ(meter.dispatchWalksMade(), 1u);
+        // The walk moves over each of the 60 tests once, for the calls after it, the fallback's last; calls that each
+        // priced the tests before their own would leave it at none and take n squared over 2 steps.
+        EXPECT_EQ(meter.selectorTestsPassedByWalks(), 60u);
         for (size_t i = 0; i < signatures.size(); ++i)
             EXPECT_FALSE(figures[i].isInfinite) << signatures[i];
     }
