@@ -141,7 +141,9 @@ private:
     struct PathPart;
     /// The stack as a stretch changes it.
     class StackPicture;
-    static constexpr unsigned c_maxStretchDepth = 2000;
+    /// Stretches are priced by recursion, three frames a level: this bounds the stack they take, with room to
+    /// spare under the address sanitizer's larger frames.
+    static constexpr unsigned c_maxStretchDepth = 256;
 
     /// The stretch from the Tag item at @a _index, priced now if not before, in @a _stretch; its end when that is
     /// not one of the two a stretch can have.
