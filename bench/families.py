@@ -220,7 +220,11 @@ FAMILIES = [
                               before=each(n, "contract K$i { uint public v = $i; }", "\n") + "\n")),
     Family("expression.new-contract", "chain", 13,
            lambda n: PRAGMA + "contract K0 { }\n" + each(n, "contract K$q { function make() public returns (K$i) { return new K$i(); } }", "\n") + "\n"),
-    Family("expression.inline-array", "repeat", 130, lambda n: function(each(n, "y += [x, $i, 1][1];"))),
+    Family("expression.inline-array", "repeat", 130, lambda n: function(each(n, "y += [x, $i, 1][1];")),
+           nature="the bound check of each statement folds, but its block alone comes out no shorter and is kept, so the "
+                  "blocks join the one before one statement every two rounds of the optimiser, and each round analyses "
+                  "the joined block anew: n^2 items until the joined blocks fill a chunk of 2,000 items, by 128 statements",
+           natural_in=OPTIMISED_MODES),
     Family("expression.inline-array", "nest", 60, lambda n: function("y = " + "[" * n + "1" + "]" * n + "[0]" * n + ";")),
     Family("expression.this", "repeat", 750, lambda n: function(each(n, "y += uint(identity(this)) + $i;"))),
     Family("literal.decimal", "repeat", 3100, lambda n: function(each(n, "y += $i;"))),
