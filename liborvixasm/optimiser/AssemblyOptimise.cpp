@@ -32,24 +32,41 @@ constexpr size_t c_maxChunkLength = 2000;
 constexpr unsigned c_maxPeepholePasses = 64000;
 
 /// The chunks whose regenerated code was not shorter. The result depends only on the items (by equality) and on
-/// whether MSIZE occurs, so such a chunk need not be analysed again.
+/// whether MSIZE occurs, so such a chunk need not be analysed again. A chunk not met in a round is forgotten: a run
+/// that grows by a block a round would otherwise leave every one of its beginnings here.
 class RejectedChunks
 {
 public:
-    bool contains(AssemblyItems::const_iterator _begin, AssemblyItems::const_iterator _end, bool _usesMSize) const
+    /// Whether the chunk is known, noting that it was met in round @a _round.
+    bool contains(AssemblyItems::const_iterator _begin, AssemblyItems::const_iterator _end, bool _usesMSize, unsigned _round)
     {
         auto const [from, to] = m_chunks.equal_range(hash(_begin, _end, _usesMSize));
         for (auto it = from; it != to; ++it)
-            if (it->second.first == _usesMSize && std::equal(_begin, _end, it->second.second.begin(), it->second.second.end()))
+            if (it->second.usesMSize == _usesMSize && std::equal(_begin, _end, it->second.items.begin(), it->second.items.end()))
+            {
+                it->second.round = _round;
                 return true;
+            }
         return false;
     }
-    void insert(AssemblyItems::const_iterator _begin, AssemblyItems::const_iterator _end, bool _usesMSize)
+    void insert(AssemblyItems::const_iterator _begin, AssemblyItems::const_iterator _end, bool _usesMSize, unsigned _round)
     {
-        m_chunks.emplace(hash(_begin, _end, _usesMSize), std::make_pair(_usesMSize, AssemblyItems(_begin, _end)));
+        m_chunks.emplace(hash(_begin, _end, _usesMSize), Chunk{_usesMSize, AssemblyItems(_begin, _end), _round});
+    }
+    /// Forgets the chunks not met in round @a _round.
+    void forgetBefore(unsigned _round)
+    {
+        std::erase_if(m_chunks, [&](auto const& _chunk) { return _chunk.second.round < _round; });
     }
 
 private:
+    struct Chunk
+    {
+        bool usesMSize;
+        AssemblyItems items;
+        unsigned round;
+    };
+
     static size_t hash(AssemblyItems::const_iterator _begin, AssemblyItems::const_iterator _end, bool _usesMSize)
     {
         size_t h = _usesMSize;
@@ -58,7 +75,7 @@ private:
         return h;
     }
 
-    std::unordered_multimap<size_t, std::pair<bool, AssemblyItems>> m_chunks;
+    std::unordered_multimap<size_t, Chunk> m_chunks;
 };
 
 /// What the eliminator knew just before the tag that closes a chunk, kept for a round. When the tag goes (nothing
@@ -176,7 +193,7 @@ unsigned eliminateCommonSubexpressions(AssemblyItems& _items, RejectedChunks& _r
         bool const endsInTag = size_t(end - chunkStart) > ChunkProgress::c_minLength && (end - 1)->type() == Tag;
         auto const keepAt = endsInTag ? end - 1 : chunkStart;
         // A chunk of one item never becomes shorter.
-        if (end - chunkStart == 1 || _rejectedChunks.contains(chunkStart, end, usesMSize))
+        if (end - chunkStart == 1 || _rejectedChunks.contains(chunkStart, end, usesMSize, _round))
         {
             if (endsInTag)
                 _progress.renew(chunkStart, keepAt, usesMSize, _round);
@@ -234,7 +251,7 @@ unsigned eliminateCommonSubexpressions(AssemblyItems& _items, RejectedChunks& _r
         }
         else
         {
-            _rejectedChunks.insert(chunkStart, iter, usesMSize);
+            _rejectedChunks.insert(chunkStart, iter, usesMSize, _round);
             optimisedItems.insert(optimisedItems.end(), chunkStart, iter);
         }
     }
@@ -344,6 +361,7 @@ std::map<u256, u256> Assembly::optimiseInternal(OptimiserSettings const& _settin
         if (_settings.runCSE)
         {
             count += eliminateCommonSubexpressions(m_items, rejectedChunks, chunkProgress, round);
+            rejectedChunks.forgetBefore(round);
             chunkProgress.forgetBefore(round);
         }
         ++round;
