@@ -11,7 +11,10 @@
 
 #include <libcore/Assertions.h>
 
+#include <libcore/Common.h>
+
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 
 using namespace dev;
@@ -29,24 +32,41 @@ constexpr size_t c_maxChunkLength = 2000;
 constexpr unsigned c_maxPeepholePasses = 64000;
 
 /// The chunks whose regenerated code was not shorter. The result depends only on the items (by equality) and on
-/// whether MSIZE occurs, so such a chunk need not be analysed again.
+/// whether MSIZE occurs, so such a chunk need not be analysed again. A chunk not met in a round is forgotten: a run
+/// that grows by a block a round would otherwise leave every one of its beginnings here.
 class RejectedChunks
 {
 public:
-    bool contains(AssemblyItems::const_iterator _begin, AssemblyItems::const_iterator _end, bool _usesMSize) const
+    /// Whether the chunk is known, noting that it was met in round @a _round.
+    bool contains(AssemblyItems::const_iterator _begin, AssemblyItems::const_iterator _end, bool _usesMSize, unsigned _round)
     {
         auto const [from, to] = m_chunks.equal_range(hash(_begin, _end, _usesMSize));
         for (auto it = from; it != to; ++it)
-            if (it->second.first == _usesMSize && std::equal(_begin, _end, it->second.second.begin(), it->second.second.end()))
+            if (it->second.usesMSize == _usesMSize && std::equal(_begin, _end, it->second.items.begin(), it->second.items.end()))
+            {
+                it->second.round = _round;
                 return true;
+            }
         return false;
     }
-    void insert(AssemblyItems::const_iterator _begin, AssemblyItems::const_iterator _end, bool _usesMSize)
+    void insert(AssemblyItems::const_iterator _begin, AssemblyItems::const_iterator _end, bool _usesMSize, unsigned _round)
     {
-        m_chunks.emplace(hash(_begin, _end, _usesMSize), std::make_pair(_usesMSize, AssemblyItems(_begin, _end)));
+        m_chunks.emplace(hash(_begin, _end, _usesMSize), Chunk{_usesMSize, AssemblyItems(_begin, _end), _round});
+    }
+    /// Forgets the chunks not met in round @a _round.
+    void forgetBefore(unsigned _round)
+    {
+        std::erase_if(m_chunks, [&](auto const& _chunk) { return _chunk.second.round < _round; });
     }
 
 private:
+    struct Chunk
+    {
+        bool usesMSize;
+        AssemblyItems items;
+        unsigned round;
+    };
+
     static size_t hash(AssemblyItems::const_iterator _begin, AssemblyItems::const_iterator _end, bool _usesMSize)
     {
         size_t h = _usesMSize;
@@ -55,7 +75,91 @@ private:
         return h;
     }
 
-    std::unordered_multimap<size_t, std::pair<bool, AssemblyItems>> m_chunks;
+    std::unordered_multimap<size_t, Chunk> m_chunks;
+};
+
+/// What the eliminator knew just before the tag that closes a chunk, kept for a round. When the tag goes (nothing
+/// jumps to it any more), the chunk of the next round is the same items followed by the code after the tag, and its
+/// analysis goes on from the knowledge kept instead of from the start. A chain of blocks that join one a round is then
+/// analysed once, not once for each of its beginnings.
+class ChunkProgress
+{
+public:
+    using Iterator = AssemblyItems::const_iterator;
+    using Progress = CommonSubexpressionEliminator::Progress;
+
+    /// Knowledge is kept only for at least this many items, which key it.
+    static constexpr size_t c_minLength = 16;
+
+    /// Takes out the knowledge kept for the longest items that begin [_begin, _end).
+    std::optional<std::pair<size_t, Progress>> take(Iterator _begin, Iterator _end, bool _usesMSize)
+    {
+        if (size_t(_end - _begin) < c_minLength)
+            return std::nullopt;
+        auto const [from, to] = m_entries.equal_range(key(_begin, _usesMSize));
+        auto best = to;
+        for (auto it = from; it != to; ++it)
+            if (it->second.usesMSize == _usesMSize && it->second.items.size() <= size_t(_end - _begin) &&
+                (best == to || it->second.items.size() > best->second.items.size()) &&
+                std::equal(it->second.items.begin(), it->second.items.end(), _begin, sameItem))
+                best = it;
+        if (best == to)
+            return std::nullopt;
+        std::pair<size_t, Progress> taken{best->second.items.size(), std::move(best->second.progress)};
+        m_entries.erase(best);
+        return taken;
+    }
+
+    void keep(Iterator _begin, Iterator _end, bool _usesMSize, Progress _progress, unsigned _round)
+    {
+        m_entries.emplace(key(_begin, _usesMSize), Entry{_usesMSize, AssemblyItems(_begin, _end), std::move(_progress), _round});
+    }
+
+    /// Keeps the knowledge for exactly the items [_begin, _end), if there is any, for another round.
+    void renew(Iterator _begin, Iterator _end, bool _usesMSize, unsigned _round)
+    {
+        if (size_t(_end - _begin) < c_minLength)
+            return;
+        auto const [from, to] = m_entries.equal_range(key(_begin, _usesMSize));
+        for (auto it = from; it != to; ++it)
+            if (it->second.usesMSize == _usesMSize &&
+                std::equal(it->second.items.begin(), it->second.items.end(), _begin, _end, sameItem))
+                it->second.round = _round;
+    }
+
+    /// Forgets what was neither kept nor renewed in round @a _round.
+    void forgetBefore(unsigned _round)
+    {
+        std::erase_if(m_entries, [&](auto const& _entry) { return _entry.second.round < _round; });
+    }
+
+private:
+    struct Entry
+    {
+        bool usesMSize;
+        AssemblyItems items;
+        Progress progress;
+        unsigned round;
+    };
+
+    static size_t key(Iterator _begin, bool _usesMSize)
+    {
+        size_t h = _usesMSize;
+        for (auto it = _begin; it != _begin + std::ptrdiff_t(c_minLength); ++it)
+            h = h * 1000003 ^ hashItem(*it);
+        return h;
+    }
+
+    /// Equal in everything the eliminator keeps of an item, its location and jump type among them: items that are only
+    /// equal as instructions would leave their own locations in the classes.
+    static bool sameItem(AssemblyItem const& _a, AssemblyItem const& _b)
+    {
+        u256 const* a = _a.pushedValue();
+        u256 const* b = _b.pushedValue();
+        return _a == _b && _a.getJumpType() == _b.getJumpType() && _a.location() == _b.location() && (a && b ? *a == *b : a == b);
+    }
+
+    std::unordered_multimap<size_t, Entry> m_entries;
 };
 
 /// The end of the chunk that starts at @a _begin: past its breaking item, or after the longest run allowed.
@@ -71,7 +175,8 @@ AssemblyItems::const_iterator chunkEnd(AssemblyItems::const_iterator _begin, Ass
 /// One round of common-subexpression elimination: each chunk whose regenerated code is shorter is replaced, and the
 /// items are replaced only when the whole became shorter. @returns the number of changes, one for each chunk replaced
 /// and one for the items.
-unsigned eliminateCommonSubexpressions(AssemblyItems& _items, RejectedChunks& _rejectedChunks)
+unsigned eliminateCommonSubexpressions(AssemblyItems& _items, RejectedChunks& _rejectedChunks, ChunkProgress& _progress,
+                                       unsigned _round)
 {
     unsigned count = 0;
     bool const usesMSize = std::find(_items.begin(), _items.end(), AssemblyItem(Instruction::MSIZE)) != _items.end();
@@ -84,22 +189,53 @@ unsigned eliminateCommonSubexpressions(AssemblyItems& _items, RejectedChunks& _r
         auto const limit =
             size_t(_items.cend() - iter) > c_maxChunkLength ? iter + std::ptrdiff_t(c_maxChunkLength) : _items.cend();
         auto const end = chunkEnd(chunkStart, limit, usesMSize);
+        // Where a tag ends the chunk, the knowledge before it is kept for the next round.
+        bool const endsInTag = size_t(end - chunkStart) > ChunkProgress::c_minLength && (end - 1)->type() == Tag;
+        auto const keepAt = endsInTag ? end - 1 : chunkStart;
         // A chunk of one item never becomes shorter.
-        if (end - chunkStart == 1 || _rejectedChunks.contains(chunkStart, end, usesMSize))
+        if (end - chunkStart == 1 || _rejectedChunks.contains(chunkStart, end, usesMSize, _round))
         {
+            if (endsInTag)
+                _progress.renew(chunkStart, keepAt, usesMSize, _round);
             optimisedItems.insert(optimisedItems.end(), chunkStart, end);
             iter = end;
             continue;
         }
 
-        KnownState emptyState;
-        CommonSubexpressionEliminator eliminator(emptyState);
-        iter = eliminator.feedItems(iter, limit, usesMSize);
+        auto const fedEnd = SemanticInformation::breaksCSEAnalysisBlock(*(end - 1), usesMSize) ? end - 1 : end;
+        std::optional<CommonSubexpressionEliminator> eliminator;
+        auto fedFrom = chunkStart;
+        if (auto resumed = _progress.take(chunkStart, endsInTag ? keepAt : fedEnd, usesMSize))
+        {
+            eliminator.emplace(std::move(resumed->second));
+            fedFrom += std::ptrdiff_t(resumed->first);
+        }
+        else
+            eliminator.emplace(KnownState());
+        // The knowledge kept must not see the rest of the chunk, nor what the code generation asks: all that is
+        // taken back when the chunk is done.
+        ExpressionClasses* classesToRollBack = nullptr;
+        if (endsInTag)
+        {
+            eliminator->feedCopies(fedFrom, keepAt);
+            fedFrom = keepAt;
+            CommonSubexpressionEliminator::Progress progress = eliminator->progress();
+            classesToRollBack = &progress.state.expressionClasses();
+            _progress.keep(chunkStart, keepAt, usesMSize, std::move(progress), _round);
+            classesToRollBack->checkpoint();
+        }
+        ScopeGuard const rollBack(
+            [&]()
+            {
+                if (classesToRollBack)
+                    classesToRollBack->rollBack();
+            });
+        iter = eliminator->feedItems(fedFrom, limit, usesMSize);
         bool shouldReplace = false;
         AssemblyItems optimisedChunk;
         try
         {
-            optimisedChunk = eliminator.getOptimisedItems();
+            optimisedChunk = eliminator->getOptimisedItems();
             shouldReplace = optimisedChunk.size() < size_t(iter - chunkStart);
         }
         catch (StackTooDeepException const&)
@@ -115,7 +251,7 @@ unsigned eliminateCommonSubexpressions(AssemblyItems& _items, RejectedChunks& _r
         }
         else
         {
-            _rejectedChunks.insert(chunkStart, iter, usesMSize);
+            _rejectedChunks.insert(chunkStart, iter, usesMSize, _round);
             optimisedItems.insert(optimisedItems.end(), chunkStart, iter);
         }
     }
@@ -180,6 +316,8 @@ std::map<u256, u256> Assembly::optimiseInternal(OptimiserSettings const& _settin
 
     std::map<u256, u256> tagReplacements;
     RejectedChunks rejectedChunks;
+    ChunkProgress chunkProgress;
+    unsigned round = 0;
     // A dead chain of jumps is removed at the end of a round instead of one link a round, and the code comes out the
     // same: a link equals no other block and touches no other code, and a peephole pass that changes anything is taken
     // whether or not it also cuts dead code. That holds unless a rule may lengthen code at some item (ADDMOD or
@@ -221,7 +359,12 @@ std::map<u256, u256> Assembly::optimiseInternal(OptimiserSettings const& _settin
         }
 
         if (_settings.runCSE)
-            count += eliminateCommonSubexpressions(m_items, rejectedChunks);
+        {
+            count += eliminateCommonSubexpressions(m_items, rejectedChunks, chunkProgress, round);
+            rejectedChunks.forgetBefore(round);
+            chunkProgress.forgetBefore(round);
+        }
+        ++round;
 
         if (removeDeadChains && JumpdestRemover(m_items).removeDeadJumpChains(_tagsReferencedFromOutside))
             ++count;

@@ -26,7 +26,7 @@ AssemblyItems CSECodeGenerator::generateCode(unsigned _initialSequenceNumber, in
     m_stack = _initialStack;
     m_targetStack = _targetStackContents;
     for (auto const& [height, id] : m_stack)
-        m_classPositions[id].insert(height);
+        positions(id).insert(height);
 
     // Only the last write to a place is needed unless a load depends on an earlier one.
     for (auto const& [place, operations] : m_storeOperations)
@@ -35,6 +35,15 @@ AssemblyItems CSECodeGenerator::generateCode(unsigned _initialSequenceNumber, in
     {
         m_targetClasses.insert(id);
         addDependencies(id);
+    }
+    for (auto const& [argument, user] : m_neededBy)
+    {
+        ++m_neededPairs[{argument, user}];
+        if (!m_classPositions.count(user))
+        {
+            ++m_usersToGenerate[argument];
+            m_argumentsOfUngenerated.insert({user, argument});
+        }
     }
 
     // Loads and writes appear in the order of their sequence numbers.
@@ -59,8 +68,8 @@ AssemblyItems CSECodeGenerator::generateCode(unsigned _initialSequenceNumber, in
         if (current != m_stack.end() && current->second == id)
             continue;
         generateClassElement(id);
-        assertOrThrow(!m_classPositions[id].empty(), OptimizerException, "");
-        if (m_classPositions[id].count(height))
+        assertOrThrow(!positions(id).empty(), OptimizerException, "");
+        if (positions(id).count(height))
             continue;
         AssemblyItem const* item = m_expressionClasses.representative(id).item;
         SourceLocation const location = item ? item->location() : SourceLocation();
@@ -230,7 +239,7 @@ void CSECodeGenerator::generateClassElement(Id _c, bool _allowSequenced)
     for (size_t i = 0; i < arguments.size(); ++i)
     {
         int const position = m_stackHeight - int(i);
-        m_classPositions[m_stack[position]].erase(position);
+        positions(m_stack[position]).erase(position);
         m_stack.erase(position);
     }
 
@@ -238,13 +247,13 @@ void CSECodeGenerator::generateClassElement(Id _c, bool _allowSequenced)
     if (expression.item->type() != Operation || instructionInfo(expression.item->instruction()).ret == 1)
     {
         m_stack[m_stackHeight] = _c;
-        m_classPositions[_c].insert(m_stackHeight);
+        positions(_c).insert(m_stackHeight);
     }
     else
     {
         assertOrThrow(instructionInfo(expression.item->instruction()).ret == 0, OptimizerException,
                       "Invalid number of return values.");
-        m_classPositions[_c];
+        positions(_c);
     }
 }
 
@@ -269,12 +278,32 @@ bool CSECodeGenerator::canBeRemoved(Id _element, Id _result, int _fromPosition)
     }
     if (!haveCopy)
     {
-        auto const [from, to] = m_neededBy.equal_range(_element);
-        for (auto it = from; it != to; ++it)
-            if (it->second != _result && !m_classPositions.count(it->second))
-                return false;
+        // Whether another user of the element is still to be generated: a value stored many times has as many
+        // users, so they are counted as they are generated instead of looked at on every question.
+        auto const pending = m_usersToGenerate.find(_element);
+        size_t others = pending == m_usersToGenerate.end() ? 0 : pending->second;
+        if (others > 0 && _result != ExpressionClasses::c_noClass && !m_classPositions.count(_result))
+        {
+            auto const pairs = m_neededPairs.find({_element, _result});
+            others -= pairs == m_neededPairs.end() ? 0 : pairs->second;
+        }
+        if (others > 0)
+            return false;
     }
     return true;
+}
+
+std::set<int>& CSECodeGenerator::positions(Id _c)
+{
+    auto const [entry, added] = m_classPositions.try_emplace(_c);
+    if (added)
+    {
+        auto const [from, to] = m_argumentsOfUngenerated.equal_range(_c);
+        for (auto it = from; it != to; ++it)
+            --m_usersToGenerate[it->second];
+        m_argumentsOfUngenerated.erase(from, to);
+    }
+    return entry->second;
 }
 
 bool CSECodeGenerator::removeStackTopIfPossible()
@@ -286,7 +315,7 @@ bool CSECodeGenerator::removeStackTopIfPossible()
     Id const id = top->second;
     if (!canBeRemoved(id, ExpressionClasses::c_noClass, m_stackHeight))
         return false;
-    m_classPositions[id].erase(m_stackHeight);
+    positions(id).erase(m_stackHeight);
     m_stack.erase(m_stackHeight);
     appendItem(AssemblyItem(Instruction::POP));
     return true;
@@ -301,7 +330,7 @@ void CSECodeGenerator::appendDup(int _fromPosition, SourceLocation const& _locat
     appendItem(AssemblyItem(dupInstruction(unsigned(instructionNum)), _location));
     Id const id = m_stack[_fromPosition];
     m_stack[m_stackHeight] = id;
-    m_classPositions[id].insert(m_stackHeight);
+    positions(id).insert(m_stackHeight);
 }
 
 void CSECodeGenerator::appendOrRemoveSwap(int _fromPosition, SourceLocation const& _location)
@@ -318,10 +347,10 @@ void CSECodeGenerator::appendOrRemoveSwap(int _fromPosition, SourceLocation cons
     Id& other = m_stack[_fromPosition];
     if (top != other)
     {
-        auto& topPositions = m_classPositions[top];
+        auto& topPositions = positions(top);
         topPositions.erase(m_stackHeight);
         topPositions.insert(_fromPosition);
-        auto& otherPositions = m_classPositions[other];
+        auto& otherPositions = positions(other);
         otherPositions.erase(_fromPosition);
         otherPositions.insert(m_stackHeight);
         std::swap(top, other);

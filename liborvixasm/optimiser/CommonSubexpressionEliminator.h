@@ -32,9 +32,40 @@ public:
     {
     }
 
+    /// What the eliminator knows after the items fed so far, before the end of its first chunk; the states share
+    /// their expression classes with the eliminator.
+    struct Progress
+    {
+        KnownState initialState;
+        KnownState state;
+        std::vector<StoreOperation> storeOperations;
+    };
+    /// Goes on from where an eliminator stood when its progress was taken: the state after some items is a function of
+    /// those items alone, so feeding the rest gives what feeding all of them from the start would give.
+    explicit CommonSubexpressionEliminator(Progress _progress)
+        : m_initialState(std::move(_progress.initialState))
+        , m_state(std::move(_progress.state))
+        , m_storeOperations(std::move(_progress.storeOperations))
+    {
+    }
+    Progress progress() const
+    {
+        assertOrThrow(!m_breakingItem && !m_pendingBreakingItem, OptimizerException, "");
+        return {m_initialState, m_state, m_storeOperations};
+    }
+
     /// Feeds items up to and including the first one that ends a chunk. @returns the iterator past it, or @a _end.
     template<class AssemblyItemIterator>
     AssemblyItemIterator feedItems(AssemblyItemIterator _iterator, AssemblyItemIterator _end, bool _msizeImportant);
+    /// Feeds items none of which ends a chunk, each copied into the store, so that the state stays valid after the
+    /// items are gone.
+    template<class AssemblyItemIterator>
+    void feedCopies(AssemblyItemIterator _iterator, AssemblyItemIterator _end)
+    {
+        assertOrThrow(!m_breakingItem && !m_pendingBreakingItem, OptimizerException, "");
+        for (; _iterator != _end; ++_iterator)
+            feedItem(*_iterator, true);
+    }
 
     /// The replacement of everything fed, the breaking item included.
     AssemblyItems getOptimisedItems();
@@ -80,10 +111,18 @@ private:
     void appendDup(int _fromPosition, SourceLocation const& _location);
     void appendOrRemoveSwap(int _fromPosition, SourceLocation const& _location);
     void appendItem(AssemblyItem const& _item);
+    /// The positions of @a _c, made empty when it has none yet: from then on it counts as generated.
+    std::set<int>& positions(Id _c);
 
     AssemblyItems m_generatedItems;
     int m_stackHeight = 0;
     std::multimap<Id, Id> m_neededBy;
+    /// How often each (argument, user) pair occurs in m_neededBy.
+    std::map<std::pair<Id, Id>, size_t> m_neededPairs;
+    /// For each class, the pairs of m_neededBy that name it and whose user is not generated yet.
+    std::map<Id, size_t> m_usersToGenerate;
+    /// The arguments of each user not generated yet, one for each pair.
+    std::multimap<Id, Id> m_argumentsOfUngenerated;
     std::map<int, Id> m_stack;
     std::map<Id, std::set<int>> m_classPositions;
     ExpressionClasses& m_expressionClasses;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 using namespace dev;
 using namespace dev::corvel;
@@ -275,4 +276,82 @@ TEST(CommonSubexpressionEliminator, comparisonsOfPlacesAnsweredFromRecords)
     AssemblyItems const code = optimise(constantSlots, false).second;
     EXPECT_EQ(std::count(code.begin(), code.end(), op(I::SSTORE)), c_words + 6);
     EXPECT_EQ(std::count(code.begin(), code.end(), op(I::SLOAD)), 0);
+}
+
+TEST(CommonSubexpressionEliminator, analysisGoesOnFromKeptProgress)
+{
+    // The optimiser keeps what the eliminator knew before the tag that ends a chunk, analyses the rest of the chunk
+    // under a checkpoint and rolls it back; when the tag is gone the next round goes on from there. At every split of
+    // a block, going on from the progress kept must give what a fresh analysis of the whole block gives: the same
+    // code and the same classes in the same order, with the items of the first part gone meanwhile.
+    auto const source = std::make_shared<std::string const>("s");
+    auto located = [&](AssemblyItem _item, int _start)
+    {
+        _item.setLocation(SourceLocation(_start, _start + 1, source));
+        return _item;
+    };
+    AssemblyItems block;
+    for (unsigned k = 0; k < 24; ++k)
+    {
+        int const at = int(10 * k);
+        block.insert(block.end(), {located(push(1), at), located(push(2 * k + 1), at + 1), located(op(I::SSTORE), at + 2)});
+        if (k % 3 == 0)
+            block.insert(block.end(), {push(k), op(I::CALLDATALOAD), op(I::DUP1), push(32 * k), op(I::MSTORE), push(2 * k + 1),
+                                       op(I::SLOAD), op(I::ADD), push(7 * k), op(I::SSTORE)});
+        if (k % 4 == 1)
+            block.insert(block.end(), {op(I::DUP1), push(64 * k + 8), op(I::ADD), op(I::MLOAD), op(I::DUP2), op(I::SSTORE),
+                                       push(32), push(32 * k), op(I::KECCAK256), op(I::POP)});
+        if (k % 5 == 2)
+            block.insert(block.end(), {op(I::DUP1), push(k + 3), op(I::ADD), push(k + 3), op(I::SWAP1), op(I::SUB), op(I::POP)});
+    }
+
+    auto classesOf = [](CommonSubexpressionEliminator::Progress const& _progress) -> ExpressionClasses&
+    { return _progress.state.expressionClasses(); };
+    auto sameClasses = [](ExpressionClasses const& _a, ExpressionClasses const& _b)
+    {
+        ASSERT_EQ(_a.size(), _b.size());
+        for (Id id = 0; id < _a.size(); ++id)
+        {
+            auto const& a = _a.representative(id);
+            auto const& b = _b.representative(id);
+            ASSERT_EQ(bool(a.item), bool(b.item)) << id;
+            if (a.item)
+            {
+                EXPECT_TRUE(a == b && a.item->location() == b.item->location()) << id;
+            }
+        }
+    };
+
+    AssemblyItems const whole = concat({block, {tag(9)}});
+    KnownState freshState;
+    CommonSubexpressionEliminator fresh(freshState);
+    EXPECT_EQ(fresh.feedItems(whole.begin(), whole.end(), false), whole.end());
+    AssemblyItems const freshCode = fresh.getOptimisedItems();
+
+    for (size_t split : {size_t(0), size_t(1), size_t(17), block.size() / 2, block.size() - 1, block.size()})
+    {
+        auto first = std::make_unique<AssemblyItems>(block.begin(), block.begin() + std::ptrdiff_t(split));
+        first->push_back(tag(3));
+        CommonSubexpressionEliminator::Progress kept = [&]()
+        {
+            KnownState state;
+            CommonSubexpressionEliminator eliminator(state);
+            eliminator.feedCopies(first->begin(), first->end() - 1);
+            CommonSubexpressionEliminator::Progress progress = eliminator.progress();
+            classesOf(progress).checkpoint();
+            EXPECT_EQ(eliminator.feedItems(first->end() - 1, first->end(), false), first->end());
+            eliminator.getOptimisedItems();
+            classesOf(progress).rollBack();
+            return progress;
+        }();
+        // The items of the first part are gone before the analysis goes on.
+        first.reset();
+
+        ExpressionClasses const& resumedClasses = classesOf(kept);
+        CommonSubexpressionEliminator resumed(std::move(kept));
+        auto const rest = whole.begin() + std::ptrdiff_t(split);
+        EXPECT_EQ(resumed.feedItems(rest, whole.end(), false), whole.end()) << split;
+        EXPECT_EQ(resumed.getOptimisedItems(), freshCode) << split;
+        sameClasses(freshState.expressionClasses(), resumedClasses);
+    }
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace dev;
@@ -126,4 +127,41 @@ TEST(OptimiserDriver, longDependencyChains)
     assembly.append(op(I::SSTORE));
     assembly.optimise(true, OrvixVersion(), false, 200);
     EXPECT_EQ(assembly.items().size(), 100003u);
+}
+
+TEST(OptimiserDriver, equalChunksKeepTheirOwnLocations)
+{
+    // The eliminator's knowledge of a chunk that a tag ends is kept for the chunk that may begin with the same items in
+    // a later round. Items that are equal as instructions but come from elsewhere in the source are not the same
+    // items: the code regenerated for the second chunk carries its own locations.
+    auto const source = std::make_shared<std::string const>("a");
+    SourceLocation const first(1, 2, source);
+    SourceLocation const second(3, 4, source);
+    auto chunk = [](SourceLocation const& _location)
+    {
+        AssemblyItems items;
+        for (unsigned k = 0; k < 3; ++k)
+            for (AssemblyItem item :
+                 {push(0), op(I::CALLDATALOAD), push(0), op(I::CALLDATALOAD), op(I::ADD), push(k + 2), op(I::SSTORE)})
+            {
+                item.setLocation(_location);
+                items.push_back(item);
+            }
+        return items;
+    };
+    Assembly assembly =
+        assemblyOf(concat({{pushTag(1), push(0), op(I::SSTORE), pushTag(2), push(1), op(I::SSTORE), op(I::STOP), tag(1)},
+                           chunk(first),
+                           {tag(2)},
+                           chunk(second),
+                           {op(I::STOP)}}));
+    assembly.optimise(true, OrvixVersion(), false, 200);
+    AssemblyItems const& items = assembly.items();
+    auto const secondTag = std::find(items.begin(), items.end(), tag(2));
+    ASSERT_NE(secondTag, items.end());
+    // Both chunks became shorter: each load is made once.
+    EXPECT_EQ(std::count(items.begin(), secondTag, op(I::CALLDATALOAD)), 1);
+    EXPECT_EQ(std::count(secondTag, items.end(), op(I::CALLDATALOAD)), 1);
+    EXPECT_TRUE(std::none_of(secondTag, items.end(), [&](AssemblyItem const& _item) { return _item.location() == first; }));
+    EXPECT_TRUE(std::any_of(secondTag, items.end(), [&](AssemblyItem const& _item) { return _item.location() == second; }));
 }
