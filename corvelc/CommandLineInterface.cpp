@@ -817,16 +817,17 @@ bool CommandLineInterface::needsHumanTargetedStdout() const
 void CommandLineInterface::outputCompilationResults()
 {
     bool const toFiles = m_options.count(g_argOutputDir) > 0;
-    OutputPlan const plan = planOutputs();
-    if (toFiles && !outputFileNamesDistinct(plan))
-    {
-        m_outputError = true;
-        return;
-    }
-
     if (toFiles)
+    {
+        OutputPlan const plan = planOutputs();
+        if (!outputFileNamesDistinct(plan))
+        {
+            m_outputError = true;
+            return;
+        }
         for (PlannedOutput const& file : plan.runFiles)
             createFile(file.fileName, file.content());
+    }
     else
     {
         if (m_options.count(g_argCombinedJson))
@@ -837,8 +838,10 @@ void CommandLineInterface::outputCompilationResults()
     }
 
     bool const headers = needsHumanTargetedStdout();
-    for (ContractOutputs const& contract : plan.contracts)
+    // Each contract's outputs are planned when they are written, so that the plans of all contracts are not held at once.
+    for (string const& name : m_compiler->contractNames())
     {
+        ContractOutputs const contract = planContract(name);
         if (headers)
             cout << endl << "======= " << contract.name << " =======" << endl;
         if (contract.assembly)
@@ -871,27 +874,31 @@ CommandLineInterface::OutputPlan CommandLineInterface::planOutputs() const
                 plan.runFiles.push_back(
                     PlannedOutput{std::move(file.fileName), &tree.option, file.sourceName, std::move(file.content)});
 
-    AssemblyOutput const* assembly = selectedAssembly(m_options);
     for (string const& contract : m_compiler->contractNames())
-    {
-        ContractOutputs& outputs = plan.contracts.emplace_back(ContractOutputs{contract, nullopt, {}});
-        string const friendlyName = m_compiler->filesystemFriendlyName(contract);
-        if (assembly)
-            outputs.assembly = PlannedOutput{friendlyName + assembly->suffix, &assembly->option, contract,
-                                             [this, contract, json = assembly->json]
-                                             {
-                                                 return json ? jsonPrettyPrint(m_compiler->assemblyJSON(contract, m_sources))
-                                                             : m_compiler->assemblyString(contract, m_sources);
-                                             },
-                                             "Orvix assembly:"};
-        for (ContractOutput const& output : c_contractOutputs)
-            if (m_options.count(output.option))
-                outputs.outputs.push_back(PlannedOutput{friendlyName + output.suffix, &output.option, contract,
-                                                        [this, contract, value = output.value]
-                                                        { return value(*m_compiler, contract); },
-                                                        output.caption, output.newlineAfter});
-    }
+        plan.contracts.push_back(planContract(contract));
     return plan;
+}
+
+CommandLineInterface::ContractOutputs CommandLineInterface::planContract(string const& _contract) const
+{
+    AssemblyOutput const* assembly = selectedAssembly(m_options);
+    ContractOutputs outputs{_contract, nullopt, {}};
+    string const friendlyName = m_compiler->filesystemFriendlyName(_contract);
+    if (assembly)
+        outputs.assembly = PlannedOutput{friendlyName + assembly->suffix, &assembly->option, _contract,
+                                         [this, _contract, json = assembly->json]
+                                         {
+                                             return json ? jsonPrettyPrint(m_compiler->assemblyJSON(_contract, m_sources))
+                                                         : m_compiler->assemblyString(_contract, m_sources);
+                                         },
+                                         "Orvix assembly:"};
+    for (ContractOutput const& output : c_contractOutputs)
+        if (m_options.count(output.option))
+            outputs.outputs.push_back(PlannedOutput{friendlyName + output.suffix, &output.option, _contract,
+                                                    [this, _contract, value = output.value]
+                                                    { return value(*m_compiler, _contract); },
+                                                    output.caption, output.newlineAfter});
+    return outputs;
 }
 
 bool CommandLineInterface::outputFileNamesDistinct(OutputPlan const& _plan) const

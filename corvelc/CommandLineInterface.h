@@ -75,6 +75,8 @@ private:
     void outputCompilationResults();
     /// Names every output that the options select; no text is made yet.
     OutputPlan planOutputs() const;
+    /// One contract's outputs, as the plan lists them.
+    ContractOutputs planContract(std::string const& _contract) const;
     /// False, after naming each file of the output directory that two or more outputs of the plan would share, when
     /// the outputs' file names are not all distinct.
     bool outputFileNamesDistinct(OutputPlan const& _plan) const;

@@ -243,6 +243,9 @@ string CompilerStack::createMetadata(Contract const& _contract) const
     internalAssert(!text.empty() && text.back() == '}' && meta.getMemberNames().back() == "output",
                    "Metadata members out of order.");
     text.pop_back();
-    return text + ",\"settings\":{\"compilationTarget\":" + jsonCompactPrint(compilationTarget) + "," + m_metadataSharedSettings +
-           ",\"sources\":" + sources + ",\"version\":1}";
+    text += ",\"settings\":{\"compilationTarget\":" + jsonCompactPrint(compilationTarget) + "," + m_metadataSharedSettings +
+            ",\"sources\":" + sources + ",\"version\":1}";
+    // The text is kept for each contract: without the room its appends left over.
+    text.shrink_to_fit();
+    return text;
 }

@@ -363,9 +363,11 @@ public:
 
     void moveTo(AssemblyItems& _items)
     {
-        _items.clear();
+        AssemblyItems items;
+        items.reserve(m_items.size());
         for (ListedItem& item : m_items)
-            _items.push_back(std::move(item.item));
+            items.push_back(std::move(item.item));
+        _items = std::move(items);
     }
 
 private:
