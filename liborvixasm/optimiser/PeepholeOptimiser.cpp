@@ -353,6 +353,8 @@ public:
             if (m_tagUses)
                 m_tagUses->add(m_changed.back());
         }
+        // The list holds the items now: the vector's memory goes until moveTo() fills it again.
+        AssemblyItems().swap(_items);
     }
 
     /// Passes until one is not accepted or @a _maxPasses were. @returns the number of accepted passes.
