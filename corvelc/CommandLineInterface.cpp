@@ -1,6 +1,7 @@
 #include <corvelc/AssemblerMode.h>
 #include <corvelc/CombinedJson.h>
 #include <corvelc/CommandLineInterface.h>
+#include <corvelc/CommandLineOptions.h>
 #include <corvelc/GasOutput.h>
 #include <corvelc/Linking.h>
 #include <corvelc/OutputFiles.h>
@@ -49,91 +50,6 @@ namespace po = boost::program_options;
 
 namespace
 {
-
-string const g_strAbi = "abi";
-string const g_strAllowPaths = "allow-paths";
-string const g_strAsm = "asm";
-string const g_strAsmJson = "asm-json";
-string const g_strAssemble = "assemble";
-string const g_strAst = "ast";
-string const g_strAstJson = "ast-json";
-string const g_strAstCompactJson = "ast-compact-json";
-string const g_strBinary = "bin";
-string const g_strBinaryRuntime = "bin-runtime";
-string const g_strCloneBinary = "clone-bin";
-string const g_strCombinedJson = "combined-json";
-string const g_strCompactJSON = "compact-format";
-string const g_strContracts = "contracts";
-string const g_strFormal = "formal";
-string const g_strGas = "gas";
-string const g_strHelp = "help";
-string const g_strIgnoreMissingFiles = "ignore-missing";
-string const g_strInputFile = "input-file";
-string const g_strInterface = "interface";
-string const g_strLibraries = "libraries";
-string const g_strLicense = "license";
-string const g_strLink = "link";
-string const g_strLumadocDev = "devdoc";
-string const g_strLumadocUser = "userdoc";
-string const g_strMachine = "machine";
-string const g_strMetadata = "metadata";
-string const g_strMetadataLiteral = "metadata-literal";
-string const g_strOpcodes = "opcodes";
-string const g_strOptimize = "optimize";
-string const g_strOptimizeRuns = "optimize-runs";
-string const g_strOrvix = "orvix";
-string const g_strOrvix15 = "orvix15";
-string const g_strOrvixVersion = "orvix-version";
-string const g_strOutputDir = "output-dir";
-string const g_strOverwrite = "overwrite";
-string const g_strPlix = "plix";
-string const g_strPrettyJson = "pretty-json";
-string const g_strSignatureHashes = "hashes";
-string const g_strSourceList = "sourceList";
-string const g_strSources = "sources";
-string const g_strSrcMap = "srcmap";
-string const g_strSrcMapRuntime = "srcmap-runtime";
-string const g_strStandardJSON = "standard-json";
-string const g_strStrictAssembly = "strict-assembly";
-string const g_strVersion = "version";
-string const g_strkWasm = "kwasm";
-string const g_stdinFileNameStr = "<stdin>";
-
-string const g_argAbi = g_strAbi;
-string const g_argAllowPaths = g_strAllowPaths;
-string const g_argAsm = g_strAsm;
-string const g_argAsmJson = g_strAsmJson;
-string const g_argAssemble = g_strAssemble;
-string const g_argAst = g_strAst;
-string const g_argAstJson = g_strAstJson;
-string const g_argAstCompactJson = g_strAstCompactJson;
-string const g_argBinary = g_strBinary;
-string const g_argBinaryRuntime = g_strBinaryRuntime;
-string const g_argCloneBinary = g_strCloneBinary;
-string const g_argCombinedJson = g_strCombinedJson;
-string const g_argFormal = g_strFormal;
-string const g_argGas = g_strGas;
-string const g_argHelp = g_strHelp;
-string const g_argIgnoreMissingFiles = g_strIgnoreMissingFiles;
-string const g_argInputFile = g_strInputFile;
-string const g_argLibraries = g_strLibraries;
-string const g_argLink = g_strLink;
-string const g_argLumadocDev = g_strLumadocDev;
-string const g_argLumadocUser = g_strLumadocUser;
-string const g_argMachine = g_strMachine;
-string const g_argMetadata = g_strMetadata;
-string const g_argMetadataLiteral = g_strMetadataLiteral;
-string const g_argOpcodes = g_strOpcodes;
-string const g_argOptimize = g_strOptimize;
-string const g_argOptimizeRuns = g_strOptimizeRuns;
-string const g_argOutputDir = g_strOutputDir;
-string const g_argPlix = g_strPlix;
-string const g_argPrettyJson = g_strPrettyJson;
-string const g_argSignatureHashes = g_strSignatureHashes;
-string const g_argStandardJSON = g_strStandardJSON;
-string const g_argStrictAssembly = g_strStrictAssembly;
-string const g_argVersion = g_strVersion;
-string const g_stdinFileName = g_stdinFileNameStr;
 
 set<string> const g_combinedJsonArgs{g_strAbi,
                                      g_strAsm,
@@ -234,18 +150,6 @@ string withoutFinalDot(string _path)
     while (_path.size() > 1 && (_path.back() == '/' || _path.ends_with("/.")))
         _path.resize(_path.size() - (_path.back() == '/' ? 1 : 2));
     return _path.empty() ? "/" : _path;
-}
-
-/// The text with its last element removed, by text: "a/b/c" gives "a/b", "/x" and "/" the root, "x" nothing, and
-/// a text that ends in a separator loses only that separator.
-string parentOf(string const& _text)
-{
-    if (_text.size() > 1 && _text.back() == '/')
-        return _text.substr(0, _text.size() - 1);
-    size_t const separator = _text.rfind('/');
-    if (separator == string::npos)
-        return string();
-    return separator == 0 ? "/" : _text.substr(0, separator);
 }
 
 /// The per-contract outputs after the assembly, in the order they are written, with their caption on standard
@@ -650,122 +554,6 @@ bool CommandLineInterface::processInput()
         cerr << "Unknown exception during compilation." << endl;
     }
     return false;
-}
-
-bool CommandLineInterface::readInputFilesAndConfigureRemappings()
-{
-    bool const ignoreMissing = m_options.count(g_argIgnoreMissingFiles) > 0;
-    bool readStdin = !m_options.count(g_argInputFile);
-    if (m_options.count(g_argInputFile))
-        for (string const& argument : m_options[g_argInputFile].as<vector<string>>())
-        {
-            if (size_t const equals = argument.find('='); equals != string::npos)
-            {
-                string const target = argument.substr(equals + 1);
-                string const directory = parentOf(target);
-                if (directory.empty())
-                {
-                    // A target without a directory, such as x=y or x=.., names a place below or above the current
-                    // directory: allow that and the target itself, never every path.
-                    allowCanonical(".");
-                    allowCanonical(target);
-                }
-                else
-                    m_allowedPaths.add(directory);
-                continue;
-            }
-            if (argument == "-")
-            {
-                readStdin = true;
-                allowCanonical(".");
-                continue;
-            }
-
-            // A path whose status cannot be read (a loop of links, a name too long for the system) is as good as
-            // missing.
-            boost::filesystem::path const path(argument);
-            boost::system::error_code error;
-            boost::filesystem::file_status const status = boost::filesystem::status(path, error);
-            boost::filesystem::path canonicalPath;
-            string problem;
-            if (error || !boost::filesystem::exists(status))
-                problem = " is not found";
-            else if (!boost::filesystem::is_regular_file(status))
-                problem = " is not a valid file";
-            else if (canonicalPath = boost::filesystem::canonical(path, error); error)
-                problem = " is not found";
-            if (!problem.empty())
-            {
-                cerr << "\"" << argument << "\"" << problem << (ignoreMissing ? ". Skipping." : "") << endl;
-                if (ignoreMissing)
-                    continue;
-                return false;
-            }
-            try
-            {
-                m_sources[argument] = readFileAsString(argument);
-            }
-            catch (FileError const& _exception)
-            {
-                cerr << *_exception.comment() << endl;
-                return false;
-            }
-            m_allowedPaths.add(canonicalPath.parent_path());
-        }
-
-    if (readStdin)
-        try
-        {
-            m_sources[g_stdinFileName] = readStandardInput();
-        }
-        catch (FileError const& _exception)
-        {
-            cerr << *_exception.comment() << endl;
-            return false;
-        }
-    return true;
-}
-
-void CommandLineInterface::allowCanonical(boost::filesystem::path const& _path)
-{
-    if (!m_canonicallyAllowed.insert(_path.string()).second)
-        return;
-    m_allowedPaths.add(weaklyCanonicalFilesystemPath(_path));
-}
-
-ReadCallback::Result CommandLineInterface::readFile(string const& _path)
-{
-    try
-    {
-        // The system would cut the path at a zero byte and read another file than the one named.
-        if (_path.find('\0') != string::npos)
-            return {false, "File not found."};
-        boost::filesystem::path const canonicalPath = weaklyCanonicalFilesystemPath(_path);
-        if (!m_allowedPaths.contains(canonicalPath))
-            return {false, "File outside of allowed directories."};
-        boost::system::error_code error;
-        boost::filesystem::file_status const status = boost::filesystem::status(canonicalPath, error);
-        if (error || !boost::filesystem::exists(status))
-            return {false, "File not found."};
-        if (!boost::filesystem::is_regular_file(status))
-            return {false, "Not a valid file."};
-        // Only the path that was tested is read.
-        string contents = readFileAsString(canonicalPath.string());
-        m_sources[_path] = contents;
-        return {true, std::move(contents)};
-    }
-    catch (FileError const& _exception)
-    {
-        return {false, *_exception.comment()};
-    }
-    catch (Exception const& _exception)
-    {
-        return {false, "Exception in read callback: " + boost::diagnostic_information(_exception)};
-    }
-    catch (...)
-    {
-        return {false, "Unknown exception in read callback."};
-    }
 }
 
 bool CommandLineInterface::actOnInput()
