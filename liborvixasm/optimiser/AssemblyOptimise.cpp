@@ -28,6 +28,12 @@ namespace
 /// values stays shallow.
 constexpr size_t c_maxChunkLength = 2000;
 
+/// The rounds after which the dead code that later rounds would remove a block a round goes at once. The code that
+/// comes out may differ from what the rounds would make, as they see that code while it goes: the deduplicator may
+/// keep a dead block in place of an equal live one, and the common subexpressions of a run that grows as it goes are
+/// looked for at each length. Few sources need this many rounds.
+constexpr unsigned c_roundsBeforeDeadCodeGoesAtOnce = 32;
+
 /// A round whose peephole passes and other changes reach this many is taken to loop for ever.
 constexpr unsigned c_maxPeepholePasses = 64000;
 
@@ -332,6 +338,8 @@ std::map<u256, u256> Assembly::optimiseInternal(OptimiserSettings const& _settin
         bool const linked = !_settings.runDeduplicate && !_settings.runCSE && _settings.runJumpdestRemover;
         if (linked && _settings.runPeephole)
             count = unsigned(PeepholeOptimiser(m_items).optimiseRounds(_tagsReferencedFromOutside, c_maxPeepholePasses));
+        else if (_settings.runJumpdestRemover && _settings.runPeephole && round >= c_roundsBeforeDeadCodeGoesAtOnce)
+            count += JumpdestRemover(m_items).removeDeadCode(_tagsReferencedFromOutside) ? 1 : 0;
         else if (_settings.runJumpdestRemover && JumpdestRemover(m_items).optimise(_tagsReferencedFromOutside))
             ++count;
 

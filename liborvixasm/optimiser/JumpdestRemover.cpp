@@ -6,6 +6,7 @@
 #include <libcore/Assertions.h>
 
 #include <algorithm>
+#include <deque>
 #include <limits>
 #include <map>
 #include <optional>
@@ -113,6 +114,94 @@ bool JumpdestRemover::removeDeadJumpChains(std::set<size_t> const& _tagsReferenc
             m_items[kept++] = std::move(m_items[i]);
     m_items.erase(m_items.begin() + std::ptrdiff_t(kept), m_items.end());
     return true;
+}
+
+bool JumpdestRemover::removeDeadCode(std::set<size_t> const& _tagsReferencedFromOutside)
+{
+    constexpr size_t none = std::numeric_limits<size_t>::max();
+    size_t const count = m_items.size();
+    std::map<size_t, size_t> uses;
+    std::map<size_t, std::vector<size_t>> places;
+    for (size_t i = 0; i < count; ++i)
+        if (m_items[i].type() == PushTag)
+        {
+            auto const [subId, tag] = m_items[i].splitForeignPushTag();
+            if (subId == c_ownSubId)
+                ++uses[tag];
+        }
+        else if (m_items[i].type() == Tag)
+        {
+            auto const [subId, tag] = m_items[i].splitForeignPushTag();
+            assertOrThrow(subId == c_ownSubId, OptimizerException, "Sub-assembly tag used as label.");
+            places[tag].push_back(i);
+        }
+
+    // The rounds are followed on a list, linked over the items that stay, of the round in which each item goes; the
+    // tags that become unnamed wait for their round in the order of the rounds.
+    std::vector<size_t> previous(count), next(count), removedIn(count, none);
+    for (size_t i = 0; i < count; ++i)
+    {
+        previous[i] = i == 0 ? none : i - 1;
+        next[i] = i + 1 == count ? none : i + 1;
+    }
+    std::deque<std::pair<size_t, size_t>> unnamed;
+    for (auto const& entry : places)
+        if (!uses.count(entry.first) && !_tagsReferencedFromOutside.count(entry.first))
+            unnamed.emplace_back(entry.first, 0);
+
+    bool laterRounds = false;
+    auto const remove = [&](size_t _i, size_t _round)
+    {
+        removedIn[_i] = _round;
+        laterRounds = laterRounds || _round > 0;
+        if (previous[_i] != none)
+            next[previous[_i]] = next[_i];
+        if (next[_i] != none)
+            previous[next[_i]] = previous[_i];
+    };
+    auto const cutAfter = [&](size_t _i, size_t _round)
+    {
+        for (size_t j = next[_i]; j != none && m_items[j].type() != Tag; j = next[j])
+        {
+            remove(j, _round);
+            if (m_items[j].type() != PushTag)
+                continue;
+            auto const [subId, tag] = m_items[j].splitForeignPushTag();
+            if (subId == c_ownSubId && --uses[tag] == 0 && !_tagsReferencedFromOutside.count(tag) && places.count(tag))
+                unnamed.emplace_back(tag, _round + 1);
+        }
+    };
+    for (size_t i = 0; i < count; ++i)
+        if (removedIn[i] == none && SemanticInformation::endsReachableCode(m_items[i]))
+            cutAfter(i, 0);
+    for (; !unnamed.empty(); unnamed.pop_front())
+    {
+        auto const [tag, round] = unnamed.front();
+        for (size_t place : places[tag])
+        {
+            if (removedIn[place] != none)
+                continue;
+            size_t const before = previous[place];
+            remove(place, round);
+            if (before != none && SemanticInformation::endsReachableCode(m_items[before]))
+                cutAfter(before, round);
+        }
+    }
+
+    // Where no later round would remove anything, this one removes what optimise() removes: the tags unnamed now. The
+    // code it cuts is left to the peephole step, whose passes then see what they always see.
+    auto const removed = [&](size_t _i)
+    { return removedIn[_i] != none && (laterRounds || (removedIn[_i] == 0 && m_items[_i].type() == Tag)); };
+    size_t kept = 0;
+    for (size_t i = 0; i < count; ++i)
+        if (!removed(i))
+        {
+            if (kept != i)
+                m_items[kept] = std::move(m_items[i]);
+            ++kept;
+        }
+    m_items.erase(m_items.begin() + std::ptrdiff_t(kept), m_items.end());
+    return kept != count;
 }
 
 std::set<size_t> JumpdestRemover::referencedTags(AssemblyItems const& _items, size_t _subId)

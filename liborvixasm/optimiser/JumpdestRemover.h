@@ -29,6 +29,13 @@ public:
     /// @returns true when the list became shorter.
     bool removeDeadJumpChains(std::set<size_t> const& _tagsReferencedFromOutside);
 
+    /// Does what optimise() does and, where later rounds would go on removing dead code, removes that as well. A round
+    /// removes the unnamed tags, the peephole step cuts the code that can no longer be reached (the items after an
+    /// operation that ends reachable code, up to the next Tag), and the PushTag items cut leave the tags they name
+    /// unnamed for the next round; where each dead block names only the next, that takes a round a block.
+    /// @returns true when the list became shorter.
+    bool removeDeadCode(std::set<size_t> const& _tagsReferencedFromOutside);
+
     /// The tags of sub-assembly @a _subId that the PushTag items of @a _items name; the all-ones index asks for the list's
     /// own tags.
     static std::set<size_t> referencedTags(AssemblyItems const& _items, size_t _subId);

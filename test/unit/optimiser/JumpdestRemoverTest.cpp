@@ -125,3 +125,48 @@ TEST(JumpdestRemover, deadJumpChainsRunningToTheEndGoAtOnce)
         EXPECT_EQ(changed, c.before.size() != c.after.size()) << c.name;
     }
 }
+
+TEST(JumpdestRemover, deadCodeThatLaterRoundsWouldRemoveGoesAtOnce)
+{
+    AssemblyItem const jump(Instruction::JUMP);
+    AssemblyItem const stop(Instruction::STOP);
+    AssemblyItem const pop(Instruction::POP);
+    AssemblyItem const one(u256(1));
+    AssemblyItem const two(u256(2));
+    // The live code jumps to tag 2; the dead block at tag 1 names only tag 3, whose block names only tag 4.
+    AssemblyItems const chain{pushTag(2), jump, tag(1),     one,  pushTag(3), jump, tag(2), two,    pushTag(5), jump,
+                              tag(3),     pop,  pushTag(4), jump, tag(4),     pop,  stop,   tag(5), stop};
+    AssemblyItems const live{pushTag(2), jump, tag(2), two, pushTag(5), jump, tag(5), stop};
+    auto const with = [](AssemblyItems _items, size_t _at, AssemblyItems const& _inserted)
+    {
+        _items.insert(_items.begin() + std::ptrdiff_t(_at), _inserted.begin(), _inserted.end());
+        return _items;
+    };
+    auto const without = [](AssemblyItems _items, size_t _at)
+    {
+        _items.erase(_items.begin() + std::ptrdiff_t(_at));
+        return _items;
+    };
+    std::vector<RemoverCase> const cases{
+        {"the chain goes", chain, {}, live},
+        {"the cut stops at a tag that stays", without(chain, 16), {}, live},
+        {"a block the parent names stays, and what it names: nothing for a later round", chain, {3}, without(chain, 2)},
+        {"a block named from live code stays",
+         with(chain, 7, {pushTag(4), pop}),
+         {},
+         {pushTag(2), jump, tag(2), pushTag(4), pop, two, pushTag(5), jump, tag(4), pop, stop, tag(5), stop}},
+        // Where only this round would remove something, the unnamed tags go and the code is left to the peephole step.
+        {"the unnamed tags only",
+         {pushTag(2), jump, tag(1), one, pop, tag(2), stop},
+         {},
+         {pushTag(2), jump, one, pop, tag(2), stop}},
+        {"nothing unnamed", live, {}, live},
+    };
+    for (auto const& c : cases)
+    {
+        AssemblyItems items = c.before;
+        bool const changed = JumpdestRemover(items).removeDeadCode(c.outside);
+        EXPECT_EQ(items, c.after) << c.name;
+        EXPECT_EQ(changed, c.before.size() != c.after.size()) << c.name;
+    }
+}

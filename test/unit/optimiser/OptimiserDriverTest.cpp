@@ -165,3 +165,27 @@ TEST(OptimiserDriver, equalChunksKeepTheirOwnLocations)
     EXPECT_TRUE(std::none_of(secondTag, items.end(), [&](AssemblyItem const& _item) { return _item.location() == first; }));
     EXPECT_TRUE(std::any_of(secondTag, items.end(), [&](AssemblyItem const& _item) { return _item.location() == second; }));
 }
+
+TEST(OptimiserDriver, deadBlocksBetweenLiveOnes)
+{
+    // Blocks i of 0 to n - 1, each a store of i, and a jump over each: the odd ones run, and each even one, dead, jumps
+    // to the next even one. The dead chain goes a block a round, and each round joins another live block to the run
+    // before it; after many rounds the rest of the chain goes at once, with the same code coming out.
+    auto const chain = [](size_t _blocks)
+    {
+        AssemblyItems items;
+        for (size_t i = 0; i < _blocks; ++i)
+            items = concat({items, {pushTag(i + 1), op(I::JUMP), tag(i), push(1), push(i), op(I::SSTORE)}});
+        return concat({items, {tag(_blocks), op(I::STOP)}});
+    };
+    for (size_t blocks : {10u, 200u})
+    {
+        Assembly assembly = assemblyOf(chain(blocks));
+        assembly.optimise(true, OrvixVersion(), false, 200);
+        // The first store's two equal pushes become a push and a copy.
+        AssemblyItems expected{push(1), op(I::DUP1), op(I::SSTORE)};
+        for (size_t i = 3; i < blocks; i += 2)
+            expected = concat({expected, {push(1), push(i), op(I::SSTORE)}});
+        EXPECT_EQ(assembly.items(), concat({expected, {op(I::STOP)}})) << blocks;
+    }
+}
