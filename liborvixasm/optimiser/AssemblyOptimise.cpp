@@ -327,7 +327,9 @@ std::map<u256, u256> Assembly::optimiseInternal(OptimiserSettings const& _settin
     // A dead chain of jumps is removed at the end of a round instead of one link a round, and the code comes out the
     // same: a link equals no other block and touches no other code, and a peephole pass that changes anything is taken
     // whether or not it also cuts dead code. That holds unless a rule may lengthen code at some item (ADDMOD or
-    // MULMOD before POP becomes three POPs), so where such an item occurs the rounds keep their pace.
+    // MULMOD before POP becomes three POPs), so where such an item occurs the rounds keep their pace. The same holds
+    // for the dead code that goes at once after many rounds: the rounds would remove it all only where every pass
+    // that cuts it is taken.
     bool const removeDeadChains = _settings.runJumpdestRemover && _settings.runPeephole &&
                                   std::none_of(m_items.begin(), m_items.end(), PeepholeOptimiser::mayLengthen);
     for (unsigned count = 1; count > 0;)
@@ -338,7 +340,7 @@ std::map<u256, u256> Assembly::optimiseInternal(OptimiserSettings const& _settin
         bool const linked = !_settings.runDeduplicate && !_settings.runCSE && _settings.runJumpdestRemover;
         if (linked && _settings.runPeephole)
             count = unsigned(PeepholeOptimiser(m_items).optimiseRounds(_tagsReferencedFromOutside, c_maxPeepholePasses));
-        else if (_settings.runJumpdestRemover && _settings.runPeephole && round >= c_roundsBeforeDeadCodeGoesAtOnce)
+        else if (removeDeadChains && round >= c_roundsBeforeDeadCodeGoesAtOnce)
             count += JumpdestRemover(m_items).removeDeadCode(_tagsReferencedFromOutside) ? 1 : 0;
         else if (_settings.runJumpdestRemover && JumpdestRemover(m_items).optimise(_tagsReferencedFromOutside))
             ++count;

@@ -130,6 +130,7 @@ TEST(JumpdestRemover, deadCodeThatLaterRoundsWouldRemoveGoesAtOnce)
 {
     AssemblyItem const jump(Instruction::JUMP);
     AssemblyItem const stop(Instruction::STOP);
+    AssemblyItem const jumpi(Instruction::JUMPI);
     AssemblyItem const pop(Instruction::POP);
     AssemblyItem const one(u256(1));
     AssemblyItem const two(u256(2));
@@ -161,6 +162,24 @@ TEST(JumpdestRemover, deadCodeThatLaterRoundsWouldRemoveGoesAtOnce)
          {},
          {pushTag(2), jump, one, pop, tag(2), stop}},
         {"nothing unnamed", live, {}, live},
+        {"a tag the parent names is not unnamed", {stop, tag(3), one, tag(4), stop}, {3}, {stop, tag(3), one, stop}},
+        {"a sub-assembly's push names no tag of the list",
+         {foreignPushTag(0, 1), pop, tag(1), stop},
+         {},
+         {foreignPushTag(0, 1), pop, stop}},
+        {"a sub-assembly's push cut leaves the list's tag of that number named",
+         {pushTag(3), jump, tag(1), foreignPushTag(0, 3), pushTag(2), jump, tag(2), pop, stop, tag(3), stop},
+         {},
+         {pushTag(3), jump, tag(3), stop}},
+        {"a tag placed twice goes from both places",
+         {pushTag(2), jump, tag(1), one, pushTag(3), jump, tag(3), pop, stop, tag(2), stop, tag(3), pop, stop},
+         {},
+         {pushTag(2), jump, tag(2), stop}},
+        {"a conditional jump does not end reachable code",
+         {pushTag(5), one, jumpi, tag(1), pushTag(3), pop, stop, tag(3), stop, tag(5), stop, tag(6), one, pushTag(7), jump,
+          tag(7), pop, stop},
+         {},
+         {pushTag(5), one, jumpi, pushTag(3), pop, stop, tag(3), stop, tag(5), stop}},
     };
     for (auto const& c : cases)
     {
@@ -168,5 +187,18 @@ TEST(JumpdestRemover, deadCodeThatLaterRoundsWouldRemoveGoesAtOnce)
         bool const changed = JumpdestRemover(items).removeDeadCode(c.outside);
         EXPECT_EQ(items, c.after) << c.name;
         EXPECT_EQ(changed, c.before.size() != c.after.size()) << c.name;
+    }
+
+    AssemblyItem foreignTag(Tag, 0);
+    foreignTag.setPushTagSubIdAndTag(0, 1);
+    AssemblyItems foreign{stop, foreignTag};
+    try
+    {
+        JumpdestRemover(foreign).removeDeadCode({});
+        FAIL() << "no exception";
+    }
+    catch (OptimizerException const& _e)
+    {
+        EXPECT_STREQ(_e.what(), "Sub-assembly tag used as label.");
     }
 }
