@@ -827,15 +827,12 @@ def run_families(corvelc, options, folder):
             if done % 100 == 0 or done == len(rows):
                 print(f"{done} of {len(rows)} families and modes, {time.monotonic() - start:.0f} s", file=sys.stderr,
                       flush=True)
-        # A flagged growth is measured twice more at the first and the last size before it is believed.
-        again = {id(row): [pool.submit(compile_least, *row[2][k], row[4], 2) for k in (0, -1)]
-                 for row in rows if (verdict(row[0], row[3], row[5]) or Flag("", False)).growth}
-        for row in rows:
-            if id(row) in again:
-                first, last = (job.result() for job in again[id(row)])
-                runs = row[5]
-                row[5] = [min(runs[0], first, key=lambda run: run.seconds), *runs[1:-1],
-                          min(runs[-1], last, key=lambda run: run.seconds)]
+    # A flagged growth is measured three times more at every size before it is believed, one compilation at a time:
+    # the grid's own load is what most often makes a small first size look slow or a large last one.
+    for row in rows:
+        if (verdict(row[0], row[3], row[5]) or Flag("", False)).growth:
+            row[5] = [min(run, compile_least(paths, program, row[4], 3), key=lambda run: run.seconds)
+                      for run, (paths, program) in zip(row[5], row[2])]
 
     flagged = set()
     for family, sizes, _, name, _, runs in rows:

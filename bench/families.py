@@ -263,7 +263,9 @@ FAMILIES = [
                               "\n        return x;\n    }")),
     Family("declaration.overload", "repeat", 200,
            lambda n: contract(each(n, "function h(uint[$q] memory a) internal pure returns (uint) { return a[0]; }", "\n    ") +
-                              "\n    " + each(n, "function g$i() public pure returns (uint) { uint[$q] memory a; return h(a); }", "\n    "))),
+                              "\n    " + each(n, "function g$i() public pure returns (uint) { uint[$q] memory a; return h(a); }", "\n    ")),
+           nature="each of the n calls names h, and the name is resolved to the list of all n overloads, one list for "
+                  "each reference: n^2 entries"),
     Family("declaration.modifier", "repeat", 450,
            lambda n: contract("uint s;\n    " + each(n, "modifier m$i(uint a) { s += a; _; }", "\n    ") + "\n    " +
                               each(n, "function f$i() public m$i($i) { s++; }", "\n    "))),
@@ -282,7 +284,10 @@ FAMILIES = [
                               "\n    function f(uint x) public {\n        " + each(n, "s$i = S$i(x, $i);") + "\n    }")),
     Family("declaration.struct-members", "repeat", 68,
            lambda n: contract("struct S { " + each(n, "uint m$i;", " ") + " }\n    S s;\n"
-                              "    function f() public { S memory m = s; m.m0 = 1; s = m; delete s; }")),
+                              "    function f() public { S memory m = s; m.m0 = 1; s = m; delete s; }"),
+           nature="the copies load, store and clear the n members in one block, and each store is compared with every "
+                  "slot known in the block: the square of the block's length, until it fills a chunk of 2,000 items",
+           natural_in=OPTIMISED_MODES),
     Family("declaration.struct", "chain", 200,
            lambda n: contract("struct S0 { uint a; }\n    " + each(n, "struct S$q { S$i a; uint b; }", "\n    ") +
                               f"\n    S{n} s;\n    function f() public {{ S{n} memory m = s; s = m; }}")),
