@@ -18,7 +18,47 @@ using namespace dev::zol;
 namespace
 {
 constexpr size_t c_ownSubId = std::numeric_limits<size_t>::max();
+
+/// How many PushTag items name each of the list's own tags, and where each tag is placed.
+struct TagCounts
+{
+    std::map<size_t, size_t> uses;
+    std::map<size_t, std::vector<size_t>> places;
+};
+
+TagCounts countTags(AssemblyItems const& _items)
+{
+    TagCounts counts;
+    for (size_t i = 0; i < _items.size(); ++i)
+        if (_items[i].type() == PushTag)
+        {
+            auto const [subId, tag] = _items[i].splitForeignPushTag();
+            if (subId == c_ownSubId)
+                ++counts.uses[tag];
+        }
+        else if (_items[i].type() == Tag)
+        {
+            auto const [subId, tag] = _items[i].splitForeignPushTag();
+            assertOrThrow(subId == c_ownSubId, OptimizerException, "Sub-assembly tag used as label.");
+            counts.places[tag].push_back(i);
+        }
+    return counts;
 }
+
+/// Removes the items marked in @a _removed, keeping the order of the others.
+void eraseMarked(AssemblyItems& _items, std::vector<bool> const& _removed)
+{
+    size_t kept = 0;
+    for (size_t i = 0; i < _items.size(); ++i)
+        if (!_removed[i])
+        {
+            if (kept != i)
+                _items[kept] = std::move(_items[i]);
+            ++kept;
+        }
+    _items.erase(_items.begin() + std::ptrdiff_t(kept), _items.end());
+}
+} // namespace
 
 bool JumpdestRemover::optimise(std::set<size_t> const& _tagsReferencedFromOutside)
 {
@@ -43,21 +83,11 @@ bool JumpdestRemover::optimise(std::set<size_t> const& _tagsReferencedFromOutsid
 bool JumpdestRemover::removeDeadJumpChains(std::set<size_t> const& _tagsReferencedFromOutside)
 {
     constexpr size_t placedTwice = std::numeric_limits<size_t>::max();
-    std::map<size_t, size_t> uses;
+    TagCounts const counts = countTags(m_items);
+    std::map<size_t, size_t> const& uses = counts.uses;
     std::map<size_t, size_t> positions;
-    for (size_t i = 0; i < m_items.size(); ++i)
-        if (m_items[i].type() == PushTag)
-        {
-            auto const [subId, tag] = m_items[i].splitForeignPushTag();
-            if (subId == c_ownSubId)
-                ++uses[tag];
-        }
-        else if (m_items[i].type() == Tag)
-        {
-            auto const [position, added] = positions.emplace(size_t(m_items[i].data()), i);
-            if (!added)
-                position->second = placedTwice;
-        }
+    for (auto const& [tag, tagPlaces] : counts.places)
+        positions.emplace(tag, tagPlaces.size() == 1 ? tagPlaces.front() : placedTwice);
 
     // The index of the Tag of @a _tag when the tag is placed once, right after an item that ends reachable code, and
     // named by exactly @a _expectedUses PushTag items of the list and none of the parent.
@@ -108,11 +138,7 @@ bool JumpdestRemover::removeDeadJumpChains(std::set<size_t> const& _tagsReferenc
     }
     if (!changed)
         return false;
-    size_t kept = 0;
-    for (size_t i = 0; i < m_items.size(); ++i)
-        if (!removed[i])
-            m_items[kept++] = std::move(m_items[i]);
-    m_items.erase(m_items.begin() + std::ptrdiff_t(kept), m_items.end());
+    eraseMarked(m_items, removed);
     return true;
 }
 
@@ -120,21 +146,9 @@ bool JumpdestRemover::removeDeadCode(std::set<size_t> const& _tagsReferencedFrom
 {
     constexpr size_t none = std::numeric_limits<size_t>::max();
     size_t const count = m_items.size();
-    std::map<size_t, size_t> uses;
-    std::map<size_t, std::vector<size_t>> places;
-    for (size_t i = 0; i < count; ++i)
-        if (m_items[i].type() == PushTag)
-        {
-            auto const [subId, tag] = m_items[i].splitForeignPushTag();
-            if (subId == c_ownSubId)
-                ++uses[tag];
-        }
-        else if (m_items[i].type() == Tag)
-        {
-            auto const [subId, tag] = m_items[i].splitForeignPushTag();
-            assertOrThrow(subId == c_ownSubId, OptimizerException, "Sub-assembly tag used as label.");
-            places[tag].push_back(i);
-        }
+    TagCounts counts = countTags(m_items);
+    std::map<size_t, size_t>& uses = counts.uses;
+    std::map<size_t, std::vector<size_t>> const& places = counts.places;
 
     // The rounds are followed on a list, linked over the items that stay, of the round in which each item goes; the
     // tags that become unnamed wait for their round in the order of the rounds.
@@ -177,7 +191,7 @@ bool JumpdestRemover::removeDeadCode(std::set<size_t> const& _tagsReferencedFrom
     for (; !unnamed.empty(); unnamed.pop_front())
     {
         auto const [tag, round] = unnamed.front();
-        for (size_t place : places[tag])
+        for (size_t place : places.at(tag))
         {
             if (removedIn[place] != none)
                 continue;
@@ -190,18 +204,11 @@ bool JumpdestRemover::removeDeadCode(std::set<size_t> const& _tagsReferencedFrom
 
     // Where no later round would remove anything, this one removes what optimise() removes: the tags unnamed now. The
     // code it cuts is left to the peephole step, whose passes then see what they always see.
-    auto const removed = [&](size_t _i)
-    { return removedIn[_i] != none && (laterRounds || (removedIn[_i] == 0 && m_items[_i].type() == Tag)); };
-    size_t kept = 0;
+    std::vector<bool> removed(count);
     for (size_t i = 0; i < count; ++i)
-        if (!removed(i))
-        {
-            if (kept != i)
-                m_items[kept] = std::move(m_items[i]);
-            ++kept;
-        }
-    m_items.erase(m_items.begin() + std::ptrdiff_t(kept), m_items.end());
-    return kept != count;
+        removed[i] = removedIn[i] != none && (laterRounds || (removedIn[i] == 0 && m_items[i].type() == Tag));
+    eraseMarked(m_items, removed);
+    return m_items.size() != count;
 }
 
 std::set<size_t> JumpdestRemover::referencedTags(AssemblyItems const& _items, size_t _subId)
