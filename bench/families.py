@@ -28,6 +28,13 @@ OPTIMISED_MODES = ("--optimize --bin", "--optimize --gas", "standard JSON")
 # join below its fork without meeting the highest-gas record of the join, so the path of each fork is followed to
 # the end of the function; the meter's bound on steps ends the growth at a few hundred conditions.
 BRANCHES_PRICED = "the gas estimate follows the path of each of the n forks to the end: n^2 / 2 items until its step bound"
+# Why a run of statements that folds to a constant costs the square under the optimiser. The eliminator would fold the
+# whole straight run at once, but a chunk ends after 2,000 items, a bound of this compiler that keeps the recursion of
+# its code generator and its comparisons of places bounded; each round folds one chunk into what the round before
+# left, and every round looks at the whole list. Folding sooner would give other code for every run longer than a
+# chunk.
+FOLDED_BY_CHUNKS = ("the value is a constant from the first statement on, and each round of the optimiser folds one "
+                    "more chunk of 2,000 items of the run: n / 400 rounds over the whole list")
 
 Program = namedtuple("Program", "sources arguments settings named", defaults=((), None, None))
 Program.__doc__ = """The sources of one program, by name, with the arguments that the command line adds before the
@@ -91,9 +98,10 @@ def operator_families():
     families = []
     for name, template in BINARY:
         repeat, nest, chain = expression(template)
+        folded = dict(nature=FOLDED_BY_CHUNKS, natural_in=OPTIMISED_MODES) if name == "remainder" else {}
         families += [Family(f"expression.{name}", "repeat", 1900, repeat),
                      Family(f"expression.{name}", "nest", 90, nest),
-                     Family(f"expression.{name}", "chain", 1900, chain)]
+                     Family(f"expression.{name}", "chain", 1900, chain, **folded)]
     for name, operator in COMPARISON:
         head = "function f(uint x) public returns (bool y)"
         families += [
@@ -103,8 +111,9 @@ def operator_families():
                    lambda n, o=operator: function("y = " + nested(n, f"(x {o} $i) == (", "true", ")") + ";", head=head)),
         ]
     for operator in COMPOUND:
+        folded = dict(nature=FOLDED_BY_CHUNKS, natural_in=OPTIMISED_MODES) if operator in ("/=", "%=") else {}
         families.append(Family(f"expression.assign{operator}", "chain", 2500,
-                               lambda n, o=operator: function(each(n, f"y {o} $q;"))))
+                               lambda n, o=operator: function(each(n, f"y {o} $q;")), **folded))
     return families
 
 
@@ -155,7 +164,11 @@ FAMILIES = [
                               "    function h(uint a, uint b) internal pure returns (uint) { return a ^ b; }")),
     Family("expression.internal-call", "nest", 100,
            lambda n: function("y = " + nested(n, "h(", "7", ", $i)") + ";",
-                              "    function h(uint a, uint b) internal pure returns (uint) { return a ^ b; }")),
+                              "    function h(uint a, uint b) internal pure returns (uint) { return a ^ b; }"),
+           nature="each call keeps the return addresses of the calls around it below its arguments, and the gas "
+                  "figures of the tree join the n calls' states at h: each of the 2n joins makes a union of tags at "
+                  "each of the n heights, n^2 / 2 unions of up to n tags, against a tree that prints n^2 characters",
+           natural_in=("--ast",)),
     Family("expression.internal-call", "chain", 160,
            lambda n: contract(each(n, "function f$q(uint x) internal pure returns (uint) { return f$i(x + 1); }", "\n    ") +
                               "\n    function f0(uint x) internal pure returns (uint) { return x; }"
@@ -229,7 +242,10 @@ FAMILIES = [
     Family("expression.this", "repeat", 750, lambda n: function(each(n, "y += uint(identity(this)) + $i;"))),
     Family("literal.decimal", "repeat", 3100, lambda n: function(each(n, "y += $i;"))),
     Family("literal.decimal-digits", "repeat", 94000,
-           lambda n: function("y = 9" + "".join(str((i * 7 + 3) % 10) for i in range(n)) + " % 1000003;")),
+           lambda n: function("y = 9" + "".join(str((i * 7 + 3) % 10) for i in range(n)) + " % 1000003;"),
+           nature="the type of the literal is named in the JSON tree by its value in full, and writing n digits costs "
+                  "as the number library's multiplication of n-digit numbers: n^1.6",
+           natural_in=("--ast-json", "standard JSON")),
     Family("literal.hexadecimal", "repeat", 3200, lambda n: function(each(n, "y ^= 0x$i$i;"))),
     Family("literal.fraction", "repeat", 1000, lambda n: function(each(n, "y += $i.5 * 2;"))),
     Family("literal.fraction", "chain", 250, lambda n: function("y = x * ((" + each(n, "$q.5 / 2", " + ") + ") * 4);")),

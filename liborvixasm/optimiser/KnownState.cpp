@@ -460,6 +460,14 @@ KnownState::Id KnownState::applyKeccak256(Id _start, Id _length, SourceLocation 
     return result;
 }
 
+size_t KnownState::TagBitsHash::operator()(TagBits const& _tags) const
+{
+    size_t h = _tags.size();
+    for (uint64_t word : _tags)
+        h = h * 1000003 ^ size_t(word ^ (word >> 32));
+    return h;
+}
+
 KnownState::Id KnownState::tagUnion(TagBits _tags)
 {
     if (!m_tagUnions)

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -163,12 +164,17 @@ private:
         Id id;
         TagBits const* tags;
     };
+    struct TagBitsHash
+    {
+        size_t operator()(TagBits const& _tags) const;
+    };
+    /// Only looked up, never walked in order: n calls nested in one another make n * n / 2 unions.
     struct TagUnions
     {
         std::deque<TagUnionNode> nodes;
-        std::map<Id, TagUnionNode const*> nodeOfClass;
+        std::unordered_map<Id, TagUnionNode const*> nodeOfClass;
         /// The unions of one set, made on different ways, in the order made.
-        std::map<TagBits, std::vector<TagUnionNode const*>> nodesOfSet;
+        std::unordered_map<TagBits, std::vector<TagUnionNode const*>, TagBitsHash> nodesOfSet;
         std::vector<u256> tagOfBit;
         std::map<u256, size_t> bitOfTag;
     };
