@@ -92,7 +92,7 @@ def long_expressions(n):
 def many_contracts(n):
     """n small contracts, each inheriting from a shared base and calling its neighbour."""
     contracts = "".join(f"""
-contract Part{c} is Owned {{
+contract Unit{c} is Owned {{
     uint public total;
     mapping(identity => uint) public shares;
     event Moved(identity indexed to, uint amount);
@@ -104,7 +104,7 @@ contract Part{c} is Owned {{
         emit Moved(to, amount);
         return total;
     }}
-    function ask(Part{max(c - 1, 0)} other) public view returns (uint) {{ return other.total() + {c}; }}
+    function ask(Unit{max(c - 1, 0)} other) public view returns (uint) {{ return other.total() + {c}; }}
 }}
 """ for c in range(n))
     return f"""pragma corvel >=0.4.0;
@@ -523,11 +523,16 @@ class Standard:
         self.selection = selection
         self.optimize = optimize
 
-    def input(self, paths, settings=None):
-        """The standard input; `settings` are added to those of the mode, and replace them where both name one."""
+    def input(self, paths, settings=None, urls=None):
+        """The standard input; `settings` are added to those of the mode, and replace them where both name one. With
+        `urls`, a map of names to lists of URLs, only those sources are given, by their URLs."""
+        if urls is None:
+            sources = {path.name: {"content": path.read_text()} for path in paths}
+        else:
+            sources = {name: {"urls": list(locations)} for name, locations in urls.items()}
         return json.dumps({
             "language": "Corvel",
-            "sources": {path.name: {"content": path.read_text()} for path in paths},
+            "sources": sources,
             "settings": {
                 "optimizer": {"enabled": self.optimize, "runs": 200},
                 "outputSelection": self.selection,
@@ -536,7 +541,7 @@ class Standard:
         }).encode()
 
 
-EVERY_OUTPUT = Standard({"*": {"*": ["*"], "": ["ast"]}})
+EVERY_OUTPUT = Standard({"*": {"*": ["*"], "": ["*"]}})
 GAS_ESTIMATES = Standard({"*": {"*": ["orvix.gasEstimates"]}})
 
 # name, the arguments before the files or the settings of the JSON interface
@@ -608,19 +613,20 @@ Run = collections.namedtuple("Run", "seconds memory size diagnostics ok")
 Run.__doc__ = "CPU seconds, peak MiB, bytes of output, diagnostics and success of one compilation."
 
 
-def measure(corvelc, mode, paths, extra=(), named=None, settings=None, timeout=None):
+def measure(corvelc, mode, paths, extra=(), named=None, settings=None, timeout=None, urls=None, json_extra=()):
     """The Run of one compilation: `extra` goes to the command line before the files, `settings` to the JSON
-    interface, and the command line names the first `named` files (all when None). One stopped after `timeout`
-    seconds has an infinite time and memory.
+    interface, and the command line names the first `named` files (all when None). The JSON interface is given the
+    sources by the URLs of `urls` where that is not None, and its command line takes `json_extra`. One stopped after
+    `timeout` seconds has an infinite time and memory.
 
     A child forked from this script starts with the script's own resident set, so the peak is taken by GNU time,
     whose child starts small; its CPU time is counted with the compiler's and adds about half a millisecond."""
     with tempfile.TemporaryFile() as given, tempfile.TemporaryFile() as output, \
             tempfile.TemporaryFile() as errors, tempfile.NamedTemporaryFile("r") as peak:
         if isinstance(mode, Standard):
-            given.write(mode.input(paths, settings))
+            given.write(mode.input(paths, settings, urls))
             given.seek(0)
-            command = [corvelc, "--standard-json"]
+            command = [corvelc, "--standard-json", *json_extra]
         else:
             command = [corvelc, *mode, *extra, *(path.name for path in (paths if named is None else paths[:named]))]
         # In the sources' folder, so that imports name them as the standard input does; in a process group of its
@@ -738,6 +744,8 @@ GROWTH = 6
 MARGIN = 1.5
 FLOOR = 0.1
 LIMIT_GROWTH = 2
+# How many more times, at most, a flagged growth is measured at every size.
+REMEASUREMENTS = 5
 
 
 def family_programs(family, sizes, folder):
@@ -757,16 +765,28 @@ Flag.__doc__ = "Why a family is flagged in one mode, and whether for a growth (w
 
 
 def natural(family, mode_name):
-    """Why the family's growth in this mode is the construct's own, or None."""
+    """Why the family's growth in this mode is the construct's own, or None. A family past a depth limit whose nature
+    is given is judged against the growth of its source instead."""
+    if family.form == "limit":
+        return None
     return family.nature if family.natural_in is None or mode_name in family.natural_in else None
 
 
-def verdict(family, mode_name, runs):
+def source_growth(programs):
+    """How much the sources grow from the first size to the last."""
+    lengths = [sum(len(text) for text in program.sources.values()) for _, program in programs]
+    return lengths[-1] / lengths[0]
+
+
+def verdict(family, mode_name, runs, programs):
     """The Flag of a family's runs at its sizes in one mode, or None."""
     if family.form == "limit":
         if any(run.ok or family.error not in run.diagnostics for run in runs):
             return Flag(f"does not end with \"{family.error}\"", False)
-        limit, what = LIMIT_GROWTH, "the depth past the limit"
+        if family.nature:
+            limit, what = max(LIMIT_GROWTH, MARGIN * source_growth(programs)), "its source"
+        else:
+            limit, what = LIMIT_GROWTH, "the depth past the limit"
     else:
         failed = [run for run in runs if not run.ok]
         if failed:
@@ -814,7 +834,8 @@ def run_families(corvelc, options, folder):
         plans.append((family, sizes, family_programs(family, sizes, folder)))
 
     def compile_least(paths, program, mode, runs):
-        samples = [measure(corvelc, mode, paths, program.arguments, program.named, program.settings, timeout)
+        samples = [measure(corvelc, mode, paths, program.arguments, program.named, program.settings, timeout,
+                           program.urls, program.json_arguments)
                    for _ in range(runs)]
         return min(samples, key=lambda run: run.seconds)
 
@@ -827,16 +848,19 @@ def run_families(corvelc, options, folder):
             if done % 100 == 0 or done == len(rows):
                 print(f"{done} of {len(rows)} families and modes, {time.monotonic() - start:.0f} s", file=sys.stderr,
                       flush=True)
-    # A flagged growth is measured three times more at every size before it is believed, one compilation at a time:
-    # the grid's own load is what most often makes a small first size look slow or a large last one.
+    # A flagged growth is measured REMEASUREMENTS times more at every size before it is believed, one compilation at
+    # a time and the sizes in turn: the grid's own load, or a slow spell of the machine during the runs of one size,
+    # is what most often makes a small first size look slow or a large last one.
     for row in rows:
-        if (verdict(row[0], row[3], row[5]) or Flag("", False)).growth:
-            row[5] = [min(run, compile_least(paths, program, row[4], 3), key=lambda run: run.seconds)
+        for _ in range(REMEASUREMENTS):
+            if not (verdict(row[0], row[3], row[5], row[2]) or Flag("", False)).growth:
+                break
+            row[5] = [min(run, compile_least(paths, program, row[4], 1), key=lambda run: run.seconds)
                       for run, (paths, program) in zip(row[5], row[2])]
 
     flagged = set()
-    for family, sizes, _, name, _, runs in rows:
-        flag = verdict(family, name, runs)
+    for family, sizes, programs, name, _, runs in rows:
+        flag = verdict(family, name, runs, programs)
         if flag:
             flagged.add((family.name, family.form))
         if flag or options.verbose:

@@ -7,7 +7,8 @@ A family writes a program at any size n in one of four forms:
 - `chain`: n of it, each referring to the one before (dead code after a `return` and blocks that jump into each
   other among them);
 - `limit`: nested far past a depth limit at every size, so that it must fail with `error` at a cost that does not
-  depend on the depth.
+  depend on the depth; where the nesting is a chain of definitions that are all read first, its `nature` says so, and
+  the cost may grow with the source.
 
 In a template, `$i` stands for the index of the copy (0 to n - 1), `$p` for the one before (0 for the first), `$q`
 for the one after and `$n` for n itself.
@@ -16,9 +17,9 @@ from collections import namedtuple
 
 Family = namedtuple("Family", "name form n build nature error natural_in", defaults=(None, None, None))
 Family.__doc__ = """A family: its name, form, the n at which 4n takes about a second in the slowest mode, the function
-that writes the program of size n, why its growth is the construct's own (then it is not flagged), for the `limit`
-form the text of the error it must end with and, where that growth is only some modes' own, the names of those
-modes."""
+that writes the program of size n, why its growth is the construct's own (then it is not flagged; for the `limit`
+form, why its cost follows its source), for the `limit` form the text of the error it must end with and, where that
+growth is only some modes' own, the names of those modes."""
 
 # The modes that estimate gas: their path search is the one the gas-estimate output is defined by.
 GAS_MODES = ("--gas", "--optimize --gas", "standard JSON")
@@ -36,13 +37,20 @@ BRANCHES_PRICED = "the gas estimate follows the path of each of the n forks to t
 FOLDED_BY_CHUNKS = ("the value is a constant from the first statement on, and each round of the optimiser folds one "
                     "more chunk of 2,000 items of the run: n / 400 rounds over the whole list")
 
-Program = namedtuple("Program", "sources arguments settings named", defaults=((), None, None))
+Program = namedtuple("Program", "sources arguments settings named urls json_arguments",
+                     defaults=((), None, None, None, ()))
 Program.__doc__ = """The sources of one program, by name, with the arguments that the command line adds before the
 files, the settings that the JSON interface adds, and how many of the sources the command line names (all when
-None); the others are read through the imports."""
+None); the others are read through the imports. The JSON interface is given every source's content, or, where `urls`
+maps names to lists of URLs, only those sources, by their URLs, and reads them and what they import through the
+allowed paths that `json_arguments` add to its command line."""
 
 PRAGMA = "pragma corvel >=0.4.0;\n"
 DEPTH_ERROR = "Maximum recursion depth reached during parsing."
+# Why a chain of definitions past its limit costs the reading of its source.
+DEFINITIONS_READ = "every definition of the chain is read before the depth of their nesting is checked"
+STRUCT_DEPTH_ERROR = "Struct definitions are nested too deeply."
+CONSTANT_DEPTH_ERROR = "Cyclic constant definition (or maximum recursion depth exhausted)."
 # A library's identity for `--libraries` and the JSON interface: 64 hexadecimal digits, all of them digits.
 IDENTITY = "0x" + "12" * 32
 
@@ -66,6 +74,11 @@ def nested(n, opening, inner, closing):
 def function(statements, members="", before="", head="function f(uint x) public returns (uint y)"):
     """A contract whose one function holds the statements."""
     return f"{PRAGMA}{before}contract C {{\n{members}\n    {head} {{\n        {statements}\n    }}\n}}\n"
+
+
+def allowed(n):
+    """n allowed paths, none of which holds a source."""
+    return ",".join(f"/x/{i}" for i in range(n))
 
 
 def contract(members, before=""):
@@ -210,7 +223,7 @@ FAMILIES = [
            lambda n: function("y = " + nested(n, "x > $i && (x == $i || ", "true", ")") + " ? 1 : 0;")),
     Family("expression.member", "repeat", 1200,
            lambda n: function(each(n, "y += s.m$i;"), "    struct S { " + each(n, "uint m$i;", " ") + " }\n    S s;")),
-    Family("expression.member", "chain", 170,
+    Family("expression.member", "chain", 250,
            lambda n: function("y = s" + ".a" * n + ".v;",
                               "    struct T0 { uint v; }\n    " + each(n, "struct T$q { T$i a; }", "\n    ") +
                               f"\n    T{n} s;")),
@@ -243,9 +256,8 @@ FAMILIES = [
     Family("literal.decimal", "repeat", 3100, lambda n: function(each(n, "y += $i;"))),
     Family("literal.decimal-digits", "repeat", 94000,
            lambda n: function("y = 9" + "".join(str((i * 7 + 3) % 10) for i in range(n)) + " % 1000003;"),
-           nature="the type of the literal is named in the JSON tree by its value in full, and writing n digits costs "
-                  "as the number library's multiplication of n-digit numbers: n^1.6",
-           natural_in=("--ast-json", "standard JSON")),
+           nature="reading n digits into a number, and in the JSON tree writing them back in the name of the literal's "
+                  "type, costs what the number library's multiplication of n-digit numbers costs: n^1.6"),
     Family("literal.hexadecimal", "repeat", 3200, lambda n: function(each(n, "y ^= 0x$i$i;"))),
     Family("literal.fraction", "repeat", 1000, lambda n: function(each(n, "y += $i.5 * 2;"))),
     Family("literal.fraction", "chain", 250, lambda n: function("y = x * ((" + each(n, "$q.5 / 2", " + ") + ") * 4);")),
@@ -263,13 +275,13 @@ FAMILIES = [
            nature=BRANCHES_PRICED, natural_in=GAS_MODES),
 
     # Declarations.
-    Family("declaration.state-variable", "repeat", 270, lambda n: contract(each(n, "uint v$i = $i;", "\n    "))),
-    Family("declaration.state-variable", "chain", 240,
+    Family("declaration.state-variable", "repeat", 810, lambda n: contract(each(n, "uint v$i = $i;", "\n    "))),
+    Family("declaration.state-variable", "chain", 720,
            lambda n: contract("uint v0 = 1;\n    " + each(n, "uint v$q = v$i + 1;", "\n    "))),
     Family("declaration.public-variable", "repeat", 840, lambda n: contract(each(n, "uint public v$i;", "\n    "))),
     Family("declaration.constant", "repeat", 1800,
            lambda n: function(each(n, "y += c$i;"), each(n, "    uint constant c$i = $i;", "\n"))),
-    Family("declaration.constant", "chain", 150,
+    Family("declaration.constant", "chain", 250,
            lambda n: function(f"y = c{n};", "    uint constant c0 = 1;\n" + each(n, "    uint constant c$q = c$i + 1;", "\n"))),
     Family("declaration.function", "repeat", 550,
            lambda n: contract(each(n, "function f$i(uint x) public pure returns (uint) { return x + $i; }", "\n    "))),
@@ -285,7 +297,7 @@ FAMILIES = [
     Family("declaration.modifier", "repeat", 450,
            lambda n: contract("uint s;\n    " + each(n, "modifier m$i(uint a) { s += a; _; }", "\n    ") + "\n    " +
                               each(n, "function f$i() public m$i($i) { s++; }", "\n    "))),
-    Family("declaration.modifier", "chain", 130,
+    Family("declaration.modifier", "chain", 250,
            lambda n: contract("uint s;\n    " + each(n, "modifier m$i() { s += $i; _; }", "\n    ") +
                               "\n    function f() public " + each(n, "m$i", " ") + " { s++; }")),
     Family("declaration.event", "repeat", 540,
@@ -398,9 +410,9 @@ FAMILIES = [
                               f" y := g{n}(x)")),
     Family("assembly.function", "nest", 150,
            lambda n: assembly(nested(n, "function g$i(a$i) -> b$i { ", "", "b$i := add(a$i, $i) } ") + "y := g0(x)")),
-    Family("assembly.labels", "chain", 230, lambda n: assembly(each(n, "jump(l$i) l$i: sstore($i, 1)", " "))),
-    Family("assembly.dead-jumps", "chain", 230, lambda n: assembly(each(n, "jump(l$q) l$i: sstore($i, 1)", " ") + f" l{n}:")),
-    Family("assembly.dead-jump-pops", "chain", 750, lambda n: assembly(each(n, "jump(l$q) l$i: $i pop", " ") + f" l{n}:")),
+    Family("assembly.labels", "chain", 690, lambda n: assembly(each(n, "jump(l$i) l$i: sstore($i, 1)", " "))),
+    Family("assembly.dead-jumps", "chain", 690, lambda n: assembly(each(n, "jump(l$q) l$i: sstore($i, 1)", " ") + f" l{n}:")),
+    Family("assembly.dead-jump-pops", "chain", 3000, lambda n: assembly(each(n, "jump(l$q) l$i: $i pop", " ") + f" l{n}:")),
     Family("assembly.backward-jumps", "chain", 1500,
            lambda n: assembly(f"jump(l{n - 1}) " + each(n, "l$i: sstore($i, 1) jump(l$p)", " ").replace("jump(l0)", "jump(end)", 1) +
                               " end:")),
@@ -422,7 +434,7 @@ FAMILIES = [
     Family("option.sources", "repeat", 250,
            lambda n: Program({f"s{i}.cvl": f"{PRAGMA}contract S{i} {{ function f() public pure returns (uint) {{ return {i}; }} }}\n"
                               for i in range(n)})),
-    Family("option.remappings", "repeat", 4200,
+    Family("option.remappings", "repeat", 12600,
            lambda n: Program({"main.cvl": PRAGMA + 'import "r0/m.cvl";\ncontract Main { }\n',
                               "m.cvl": PRAGMA + "contract M { }\n"},
                              [f"r{i}/=" for i in range(n)], {"remappings": [f"r{i}/=" for i in range(n)]}, named=1)),
@@ -439,13 +451,21 @@ FAMILIES = [
                              {"libraries": {"main.cvl": {f"L{i}": IDENTITY for i in range(n)}}}),
            nature="the metadata of each of the n + 1 contracts lists every library given, used or not, and every mode "
                   "makes it"),
+    # One argument of a command holds at most 128 KiB on Linux: 10,000 paths fill more than half of it.
     Family("option.allow-paths", "repeat", 2500,
            lambda n: Program({"main.cvl": PRAGMA + 'import "m.cvl";\ncontract Main { }\n', "m.cvl": PRAGMA + "contract M { }\n"},
-                             ["--allow-paths", ",".join(f"/x/{i}" for i in range(n))], named=1)),
+                             ["--allow-paths", allowed(n)], named=1, urls={"main.cvl": ["main.cvl"]},
+                             json_arguments=["--allow-paths", allowed(n) + ",."])),
     Family("option.allow-paths-imports", "repeat", 500,
            lambda n: Program({"main.cvl": PRAGMA + each(n, 'import "m$i.cvl";', "\n") + "\ncontract Main { }\n",
                               **{f"m{i}.cvl": f"{PRAGMA}contract M{i} {{ }}\n" for i in range(n)}},
-                             ["--allow-paths", ",".join(f"/x/{i}" for i in range(n))], named=1)),
+                             ["--allow-paths", allowed(n)], named=1, urls={"main.cvl": ["main.cvl"]},
+                             json_arguments=["--allow-paths", allowed(n) + ",."])),
+    # Each URL but the last names no file; the JSON interface tries them in turn and warns of each one that fails.
+    Family("option.urls", "repeat", 8000,
+           lambda n: Program({"main.cvl": PRAGMA + "contract Main { }\n"}, named=1,
+                             urls={"main.cvl": [f"missing{i}.cvl" for i in range(n)] + ["main.cvl"]},
+                             json_arguments=["--allow-paths", "."])),
     Family("option.output-selection", "repeat", 300,
            lambda n: Program({"main.cvl": PRAGMA + each(n, "contract C$i { function f() public pure returns (uint) { return $i; } }", "\n") + "\n"},
                              settings={"outputSelection": {"main.cvl": {
@@ -466,4 +486,14 @@ FAMILIES = [
     Family("limit.assembly-blocks", "limit", 3000, lambda n: assembly("{" * n + "}" * n), error=DEPTH_ERROR),
     Family("limit.assembly-expression", "limit", 3000, lambda n: assembly("y := " + "add(x, " * n + "x" + ")" * n),
            error=DEPTH_ERROR),
+    Family("limit.operator-chain", "limit", 3000, lambda n: function("y = " + " + ".join(["x"] * n) + ";"),
+           error=DEPTH_ERROR),
+    # Each of these definitions is read before their nesting is looked at, so the error costs the reading of the
+    # source, and the growth is held against the source's.
+    Family("limit.struct-nesting", "limit", 1500,
+           lambda n: contract("struct S0 { uint a; }\n    " + each(n, "struct S$q { S$i a; }", "\n    ") +
+                              f"\n    S{n} s;"), nature=DEFINITIONS_READ, error=STRUCT_DEPTH_ERROR),
+    Family("limit.constants", "limit", 1500,
+           lambda n: contract("uint constant c0 = 1;\n    " + each(n, "uint constant c$q = c$i + 1;", "\n    ") +
+                              f"\n    uint public v = c{n};"), nature=DEFINITIONS_READ, error=CONSTANT_DEPTH_ERROR),
 ] + operator_families()
