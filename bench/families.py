@@ -451,7 +451,8 @@ FAMILIES = [
                              {"libraries": {"main.cvl": {f"L{i}": IDENTITY for i in range(n)}}}),
            nature="the metadata of each of the n + 1 contracts lists every library given, used or not, and every mode "
                   "makes it"),
-    # One argument of a command holds at most 128 KiB on Linux: 10,000 paths fill more than half of it.
+    # One argument of a command holds at most 128 KiB on Linux: 10,000 paths fill more than half of it, so these two
+    # cannot be scaled much further.
     Family("option.allow-paths", "repeat", 2500,
            lambda n: Program({"main.cvl": PRAGMA + 'import "m.cvl";\ncontract Main { }\n', "m.cvl": PRAGMA + "contract M { }\n"},
                              ["--allow-paths", allowed(n)], named=1, urls={"main.cvl": ["main.cvl"]},
