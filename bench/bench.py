@@ -848,9 +848,10 @@ def run_families(corvelc, options, folder):
             if done % 100 == 0 or done == len(rows):
                 print(f"{done} of {len(rows)} families and modes, {time.monotonic() - start:.0f} s", file=sys.stderr,
                       flush=True)
-    # A flagged growth is measured REMEASUREMENTS times more at every size before it is believed, one compilation at
-    # a time and the sizes in turn: the grid's own load, or a slow spell of the machine during the runs of one size,
-    # is what most often makes a small first size look slow or a large last one.
+    # A flagged growth is measured again at every size, up to REMEASUREMENTS times and until it is no longer flagged,
+    # before it is believed, one compilation at a time and the sizes in turn: the grid's own load, or a slow spell of
+    # the machine during the runs of one size, is what most often makes a small first size look slow or a large last
+    # one.
     for row in rows:
         for _ in range(REMEASUREMENTS):
             if not (verdict(row[0], row[3], row[5], row[2]) or Flag("", False)).growth:
