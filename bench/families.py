@@ -36,6 +36,7 @@ BRANCHES_PRICED = "the gas estimate follows the path of each of the n forks to t
 # chunk.
 FOLDED_BY_CHUNKS = ("the value is a constant from the first statement on, and each round of the optimiser folds one "
                     "more chunk of 2,000 items of the run: n / 400 rounds over the whole list")
+FOLDED = dict(nature=FOLDED_BY_CHUNKS, natural_in=OPTIMISED_MODES)
 
 Program = namedtuple("Program", "sources arguments settings named urls json_arguments",
                      defaults=((), None, None, None, ()))
@@ -47,7 +48,8 @@ allowed paths that `json_arguments` add to its command line."""
 
 PRAGMA = "pragma corvel >=0.4.0;\n"
 DEPTH_ERROR = "Maximum recursion depth reached during parsing."
-# Why a chain of definitions past its limit costs the reading of its source.
+# Why a chain of definitions past its limit costs the reading of its source, so that its growth is held against the
+# source's.
 DEFINITIONS_READ = "every definition of the chain is read before the depth of their nesting is checked"
 STRUCT_DEPTH_ERROR = "Struct definitions are nested too deeply."
 CONSTANT_DEPTH_ERROR = "Cyclic constant definition (or maximum recursion depth exhausted)."
@@ -111,7 +113,7 @@ def operator_families():
     families = []
     for name, template in BINARY:
         repeat, nest, chain = expression(template)
-        folded = dict(nature=FOLDED_BY_CHUNKS, natural_in=OPTIMISED_MODES) if name == "remainder" else {}
+        folded = FOLDED if name == "remainder" else {}
         families += [Family(f"expression.{name}", "repeat", 1900, repeat),
                      Family(f"expression.{name}", "nest", 90, nest),
                      Family(f"expression.{name}", "chain", 1900, chain, **folded)]
@@ -124,7 +126,7 @@ def operator_families():
                    lambda n, o=operator: function("y = " + nested(n, f"(x {o} $i) == (", "true", ")") + ";", head=head)),
         ]
     for operator in COMPOUND:
-        folded = dict(nature=FOLDED_BY_CHUNKS, natural_in=OPTIMISED_MODES) if operator in ("/=", "%=") else {}
+        folded = FOLDED if operator in ("/=", "%=") else {}
         families.append(Family(f"expression.assign{operator}", "chain", 2500,
                                lambda n, o=operator: function(each(n, f"y {o} $q;")), **folded))
     return families
@@ -489,8 +491,6 @@ FAMILIES = [
            error=DEPTH_ERROR),
     Family("limit.operator-chain", "limit", 3000, lambda n: function("y = " + " + ".join(["x"] * n) + ";"),
            error=DEPTH_ERROR),
-    # Each of these definitions is read before their nesting is looked at, so the error costs the reading of the
-    # source, and the growth is held against the source's.
     Family("limit.struct-nesting", "limit", 1500,
            lambda n: contract("struct S0 { uint a; }\n    " + each(n, "struct S$q { S$i a; }", "\n    ") +
                               f"\n    S{n} s;"), nature=DEFINITIONS_READ, error=STRUCT_DEPTH_ERROR),
